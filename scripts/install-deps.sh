@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building and testing Kestrin needs on Debian. Run as root, or
+# as a user who may use sudo. Packages already present are left alone.
+set -euo pipefail
+packages=(cmake g++ make libgtest-dev python3 clang libclang-rt-14-dev gerbv
+          hershey-fonts-data)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,4 @@
+#include "commands/save.h"
+
+// Placeholder until Save lands.
+void saveCommand(Session&, Words&) {}

@@ -1,0 +1,6 @@
+// Save and Save As.
+#pragma once
+
+#include "commands/session.h"
+
+void saveCommand(Session& session, Words& words);

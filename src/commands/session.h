@@ -1,0 +1,48 @@
+// What lives for the whole run of the program: the libraries, their file name
+// and directory, where command lines come from, and the ForEach state.
+// Commands take it by reference.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/footprint.h"
+
+constexpr const char* DIR_LIST_FILE = "KestrinDirList.txt";
+constexpr const char* CMD_LIST_FILE = "KestrinCmdList.txt";
+constexpr const char* TEMP_LIBRARY_FILE = "KestrinTempLib.fpt";
+constexpr size_t MAX_FILE_NAME_LENGTH = 127;  // libraryFileName, libraryDirectory, savePath
+constexpr size_t MAX_LINE_LENGTH = 255;       // command lines, words, dirListItem
+
+using Words = std::vector<std::string>;  // word 0 is the command word
+
+struct Session {
+  Library openLibrary;
+  Library scratchLibrary;
+  std::string libraryFileName;   // the open library's file name, without directory
+  std::string libraryDirectory;  // its directory, ending in a separator, or empty
+
+  FILE* commandSource = nullptr;  // a script stream, or null for standard input
+  bool scriptRunning() const { return commandSource != nullptr; }
+
+  // ForEach blocks
+  bool blockCapture = false;
+  bool forEachActive = false;
+  bool dirListValid = false;
+  FILE* dirListStream = nullptr;
+  FILE* cmdListStream = nullptr;
+  std::string dirListItem;
+  unsigned dirListItemNumber = 0;
+
+  // Asks a yes/no question; answered yes by itself while a script or a
+  // ForEach block supplies the lines. Installed by the shell.
+  std::function<bool(const std::string& question)> confirm;
+};
+
+// The word at `index`, or an empty text when the command did not supply it.
+inline const std::string& word(const Words& words, size_t index) {
+  static const std::string empty;
+  return index < words.size() ? words[index] : empty;
+}

@@ -1,0 +1,85 @@
+#include "library/diagnostics.h"
+
+#include <cstdarg>
+#include <vector>
+
+#include "library/console.h"
+
+std::string formatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int needed = vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string result;
+  if (needed > 0) {
+    std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+    vsnprintf(buffer.data(), buffer.size(), format, args);
+    result.assign(buffer.data(), static_cast<size_t>(needed));
+  }
+  va_end(args);
+  return result;
+}
+
+void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* stream,
+                     const std::string& text) {
+  FILE* target = stream ? stream : consoleStream();
+  if (footprint) {
+    fprintf(target, "\n   ** (%s - line %u) \"%s\" %s **", load.loadFileName.c_str(),
+            load.reader.lineNumber, footprint->name.c_str(), text.c_str());
+  } else {
+    fprintf(target, "\n   ** (%s line %u) %s **", load.loadFileName.c_str(),
+            load.reader.lineNumber, text.c_str());
+  }
+}
+
+void loadError(LoadState& load, const Footprint* footprint, const std::string& text) {
+  printDiagnostic(load, footprint, load.errorStream, text);
+  if (load.currentIndex >= 0 &&
+      static_cast<size_t>(load.currentIndex) < load.libInfoTable.size()) {
+    load.libInfoTable[static_cast<size_t>(load.currentIndex)].errorCount++;
+  }
+  load.loadErrorCount++;
+}
+
+void loadWarning(LoadState& load, const Footprint& footprint, const std::string& text) {
+  printDiagnostic(load, &footprint, load.errorStream, text);
+  load.loadWarningCount++;
+}
+
+void addLibInfo(LoadState& load, const Footprint& footprint, int32_t index) {
+  if (index < 0) return;
+  size_t slot = static_cast<size_t>(index);
+  if (slot != load.libInfoTable.size()) {
+    printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");
+  }
+  if (slot > load.libInfoTable.size()) return;  // never leave a gap
+  LibInfo entry;
+  setLimited(entry.name, footprint.name, MAX_NAME_LENGTH);
+  entry.index = index;
+  if (slot == load.libInfoTable.size()) {
+    load.libInfoTable.push_back(entry);
+  } else {
+    // A further name record of the same footprint: its entry is rewritten,
+    // keeping the error it may already carry.
+    entry.errorCount = load.libInfoTable[slot].errorCount;
+    load.libInfoTable[slot] = entry;
+  }
+}
+
+void printErrorList(const Library& library) {
+  if (library.errorCount == 0 && library.warningCount == 0 && library.duplicateCount == 0) {
+    return;
+  }
+  FILE* list = fopen(ERROR_LIST_FILE, "rb");
+  if (!list) return;
+  out("\n\n  Warnings and Errors:\n");
+  char piece[256];
+  size_t got;
+  while ((got = fread(piece, 1, sizeof piece - 1, list)) > 0) {
+    piece[got] = '\0';
+    fwrite(piece, 1, got, consoleStream());
+  }
+  fclose(list);
+}

@@ -1,0 +1,56 @@
+// Load diagnostics: every error and warning of a load is one message in the
+// error list work file, counted per footprint and per load.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "library/footprint.h"
+#include "library/line_reader.h"
+
+constexpr const char* ERROR_LIST_FILE = "KestrinErrList.txt";
+
+// Everything that lives for one load; nothing of it outlives the load except
+// what the duplicate-name check copies into the Library.
+struct LoadState {
+  std::string loadFileName;          // names the file in every message
+  LineReader reader;                 // its lineNumber is shown in every message
+  FILE* errorStream = nullptr;       // the error list file, or null: standard output
+  std::vector<LibInfo> libInfoTable; // one entry per footprint read
+  int32_t currentIndex = 0;          // the footprint being read
+  uint32_t loadErrorCount = 0;
+  uint32_t loadWarningCount = 0;
+  uint32_t duplicateTotal = 0;       // entries with NAME_DUPLICATE
+  uint32_t caseMatchTotal = 0;       // entries with NAME_CASE_MATCH only
+
+  uint32_t libInfoCount() const { return static_cast<uint32_t>(libInfoTable.size()); }
+};
+
+// Writes one message: with a footprint
+//   "\n   ** (<file> - line <n>) \"<name>\" <text> **"
+// without one
+//   "\n   ** (<file> line <n>) <text> **"
+// to `stream`, or to the console when `stream` is null.
+void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* stream,
+                     const std::string& text);
+
+// An error of the current footprint: written to the error stream (without the
+// footprint when it is null, as for a bad name record) and counted. The
+// caller then ends the footprint.
+void loadError(LoadState& load, const Footprint* footprint, const std::string& text);
+// A warning: written with the footprint and counted; reading goes on.
+void loadWarning(LoadState& load, const Footprint& footprint, const std::string& text);
+
+// Makes the name-check entry of the footprint at `index`. A second name record
+// of the same footprint rewrites its entry, so the table always holds exactly
+// one entry per footprint.
+void addLibInfo(LoadState& load, const Footprint& footprint, int32_t index);
+
+// When any of the library's three totals is non-zero, prints the heading and
+// the error list work file of the most recent load.
+void printErrorList(const Library& library);
+
+// printf-style formatting into a std::string, of any length.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,22 @@
+#include "library/fatal.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+FatalHandler g_handler = nullptr;
+size_t g_allocationLimit = SIZE_MAX;
+}
+
+void setFatalHandler(FatalHandler handler) { g_handler = handler; }
+
+void fatalError(int code, const char* message) {
+  if (g_handler) g_handler(code, message);
+  // A handler that returns is a programming error; never go on reading.
+  printf("\nError %d: %s\n", code, message);
+  exit(1);
+}
+
+void setAllocationLimit(size_t bytes) { g_allocationLimit = bytes; }
+size_t allocationLimit() { return g_allocationLimit; }

@@ -1,0 +1,18 @@
+// Conditions the program cannot continue from (memory exhaustion while reading
+// or copying, a record the reader or writer cannot handle). The library only
+// reports them; the shell installs the handler that prints the usage text and
+// ends the program. A handler must not return.
+#pragma once
+
+#include <cstddef>
+
+using FatalHandler = void (*)(int code, const char* message);
+
+[[noreturn]] void fatalError(int code, const char* message);
+void setFatalHandler(FatalHandler handler);
+
+// Fault injection for tests and fuzzing: allocations of footprint storage
+// larger than this many bytes are treated as memory exhaustion. Unlimited by
+// default.
+void setAllocationLimit(size_t bytes);
+size_t allocationLimit();

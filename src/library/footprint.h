@@ -1,0 +1,178 @@
+// The in-memory form of a footprint library. Every length is held in inches,
+// whatever unit the file used; text and pin angles are held flipped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Units of a footprint's file records.
+constexpr uint32_t UNITS_NM = 1;
+constexpr uint32_t UNITS_MIL = 2;
+constexpr double NM_TO_INCH = 1.0 / 25400000.0;
+constexpr double MIL_TO_INCH = 0.001;
+constexpr double INCH_TO_NM = 25400000.0;
+constexpr double INCH_TO_MIL = 1000.0;
+constexpr double INCH_TO_MM = 25.4;
+
+constexpr uint32_t MAX_FOOTPRINTS = 8192;
+
+// Field limits in characters (the terminator of the file format's buffers not
+// counted).
+constexpr size_t MAX_NAME_LENGTH = 127;   // footprint, pin and LibInfo names
+constexpr size_t MAX_TEXT_LENGTH = 255;   // author, source, description, free text
+constexpr size_t MAX_PATH_LENGTH = 259;   // library path
+
+// Footprint::flags
+constexpr uint32_t FP_CENTROID = 0x1;
+constexpr uint32_t FP_GLUE = 0x2;
+constexpr uint32_t FP_VALUE_TEXT = 0x80;
+constexpr uint32_t FP_CENTROID_ANGLE = 0x100;
+
+// Footprint::nameFlags and LibInfo::nameFlags
+constexpr uint32_t NAME_DUPLICATE = 0x1;
+constexpr uint32_t NAME_CASE_MATCH = 0x2;
+
+// Pin::flags
+constexpr uint32_t PIN_TOP_MASK = 0x4;
+constexpr uint32_t PIN_TOP_PASTE = 0x8;
+constexpr uint32_t PIN_BOTTOM_MASK = 0x10;
+constexpr uint32_t PIN_BOTTOM_PASTE = 0x20;
+constexpr uint32_t PIN_CONNECT = 0x40;
+constexpr uint32_t PIN_INNER_CONNECT = 0x200;
+
+enum PadSlot : int {
+  SLOT_TOP_PAD = 0,
+  SLOT_TOP_MASK = 1,
+  SLOT_TOP_PASTE = 2,
+  SLOT_INNER_PAD = 3,
+  SLOT_BOTTOM_PAD = 4,
+  SLOT_BOTTOM_MASK = 5,
+  SLOT_BOTTOM_PASTE = 6,
+  PAD_SLOT_COUNT = 7
+};
+
+enum PadShape : uint32_t {
+  SHAPE_NONE = 0,
+  SHAPE_ROUND = 1,
+  SHAPE_SQUARE = 2,
+  SHAPE_RECT = 3,
+  SHAPE_ROUNDED_RECT = 4,
+  SHAPE_OVAL = 5,
+  SHAPE_OCTAGON = 6
+};
+
+// (360 - a) mod 360 in unsigned 32-bit arithmetic: 90 -> 270, 450 -> 166.
+inline uint32_t flipAngle(uint32_t a) { return (360u - a) % 360u; }
+
+// One pad slot of a pin. `connect` is meaningful for the three copper slots
+// only, and only its two low bits are stored.
+struct Pad {
+  uint32_t shape = 0;
+  double width = 0, len1 = 0, len2 = 0, radius = 0;
+  uint32_t connect = 0;
+};
+
+struct Pin {
+  std::string name;  // at most MAX_NAME_LENGTH
+  double holeDiameter = 0;  // 0 marks a surface-mount pin
+  double x = 0, y = 0;
+  uint32_t angle = 0;  // stored (flipped) form
+  uint32_t hasTopPad = 0, hasInnerPad = 0, hasBottomPad = 0;
+  uint32_t flags = 0;
+  Pad pads[PAD_SLOT_COUNT];
+  // plot working fields
+  int32_t topPadDcode = 0, innerPadDcode = 0, bottomPadDcode = 0, holeDcode = 0;
+};
+
+struct Corner {
+  double x = 0, y = 0;
+  uint32_t sideStyle = 0;  // style of the side that ends at this corner
+};
+
+struct Polyline {
+  double width = 0, x = 0, y = 0;
+  // Allocated once with the number of corner lines counted; cornerCount is
+  // that number less the close_polyline line when `closed`.
+  std::vector<Corner> corners;
+  uint32_t closed = 0;
+  int32_t cornerCount = 0;
+  uint32_t closeStyle = 0;
+  int32_t dcode = 0;
+};
+
+struct FootprintText {
+  std::string text;  // at most MAX_TEXT_LENGTH
+  double height = 0, x = 0, y = 0;
+  uint32_t angle = 0;  // stored (flipped) form
+  double strokeWidth = 0;
+  uint32_t mirror = 0;
+  uint32_t tag = 0;
+  int32_t dcode = 0;
+};
+
+struct GlueSpot {
+  uint32_t tag = 0;
+  int32_t dcode = 0;
+  double diameter = 0, x = 0, y = 0;
+};
+
+struct Footprint {
+  std::string name;         // at most MAX_NAME_LENGTH
+  std::string author;       // at most MAX_TEXT_LENGTH
+  std::string source;       // at most MAX_TEXT_LENGTH
+  std::string description;  // at most MAX_TEXT_LENGTH
+  uint32_t flags = 0;
+  uint32_t units = 0;
+  uint32_t centroidType = 0;
+  uint32_t centroidAngle = 0;
+  uint32_t refAngle = 0;
+  uint32_t valueAngle = 0;
+  // plot working fields
+  int32_t refTextDcode = 0, valueTextDcode = 0, centroidDcode = 0, angleDcode = 0,
+          labelDcode = 0, pinNameDcode = 0, bottomPinNameDcode = 0;
+  int32_t plotCount = 0;
+  uint32_t nameFlags = 0;
+  uint32_t errorCount = 0;  // 0 or 1: reading stops at a footprint's first error
+  double selRect[4] = {0, 0, 0, 0};  // x1, y1, x2, y2
+  double centroidX = 0, centroidY = 0;
+  double refHeight = 0, refWidth = 0, refX = 0, refY = 0;
+  double valueHeight = 0, valueWidth = 0, valueX = 0, valueY = 0;
+  std::vector<FootprintText> texts;   // textCount = texts.size()
+  std::vector<GlueSpot> glueSpots;    // glueCount = glueSpots.size()
+  std::vector<Polyline> polylines;    // polylineCount = polylines.size()
+  // Always exactly the count of the n_pins record, even when reading stopped
+  // early (the pins not read stay zero-filled).
+  std::vector<Pin> pins;
+
+  uint32_t pinCount() const { return static_cast<uint32_t>(pins.size()); }
+  bool hasDataErrors() const { return errorCount != 0; }
+};
+
+struct Library {
+  std::string path;  // as opened, extension included; at most MAX_PATH_LENGTH
+  uint32_t attributes = 0;  // bit 0: read-only at load time
+  uint32_t duplicateCount = 0;
+  uint32_t errorCount = 0;
+  uint32_t warningCount = 0;
+  int32_t changed = 0;
+  std::vector<std::unique_ptr<Footprint>> footprints;  // library order
+
+  uint32_t count() const { return static_cast<uint32_t>(footprints.size()); }
+};
+
+constexpr uint32_t ATTRIBUTE_READ_ONLY = 0x1;
+
+// One name-check entry per footprint, made by the reader, flagged by the
+// duplicate-name check.
+struct LibInfo {
+  std::string name;
+  int32_t index = 0;
+  uint32_t nameFlags = 0;
+  uint32_t errorCount = 0;
+};
+
+// Stores at most `limit` characters of `text` in `field`: every fixed-size
+// field of the file format is filled through this, so none can be overrun.
+void setLimited(std::string& field, const std::string& text, size_t limit);

@@ -1,0 +1,111 @@
+#include "library/loader.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "library/reader.h"
+#include "platform/platform.h"
+
+void addDefaultExtension(std::string& path, const char* extension) {
+  if (platform::lastComponent(path).find('.') == std::string::npos) path += extension;
+}
+
+FILE* openLibraryFile(std::string& path, const char* mode) {
+  addDefaultExtension(path, LIBRARY_EXTENSION);
+  return platform::openText(path, mode);
+}
+
+uint32_t fileAttributes(const std::string& path) { return platform::fileAttributes(path); }
+
+int loadLibrary(std::string& path, Library& library) {
+  FILE* stream = openLibraryFile(path, "r");
+  if (!stream) return -1;
+  LoadState load;
+  setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
+  loadLines(load.reader, stream);
+  fclose(stream);
+  load.errorStream = platform::openText(ERROR_LIST_FILE, "w");
+  uint32_t read = readLibrary(load, library);
+  if (load.errorStream) fclose(load.errorStream);
+  load.errorStream = nullptr;
+  setLimited(library.path, path, MAX_PATH_LENGTH);
+  library.attributes = fileAttributes(path);
+  library.changed = 0;
+  library.duplicateCount = 0;
+  checkDuplicateNames(load, library);
+  return static_cast<int>(read);
+}
+
+namespace {
+
+unsigned char folded(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+int compareExact(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareFolded(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = folded(static_cast<unsigned char>(a[i]));
+    unsigned char y = folded(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Sorts the entries by `compare` and flags every member of a run of equal
+// names: the same flags as repeated neighbour sweeps, in O(n log n).
+template <typename Compare>
+void flagEqualRuns(std::vector<LibInfo>& table, Compare compare, uint32_t flag) {
+  std::vector<size_t> order(table.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return compare(table[a].name, table[b].name) < 0;
+  });
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    if (compare(table[order[i]].name, table[order[i + 1]].name) == 0) {
+      table[order[i]].nameFlags |= flag;
+      table[order[i + 1]].nameFlags |= flag;
+    }
+  }
+}
+
+}  // namespace
+
+void checkDuplicateNames(LoadState& load, Library& library) {
+  std::vector<LibInfo>& table = load.libInfoTable;
+  load.duplicateTotal = 0;
+  load.caseMatchTotal = 0;
+  if (table.size() >= 2) {
+    for (LibInfo& entry : table) entry.nameFlags = 0;
+    flagEqualRuns(table, compareExact, NAME_DUPLICATE);
+    flagEqualRuns(table, compareFolded, NAME_CASE_MATCH);
+    for (const LibInfo& entry : table) {
+      if (entry.nameFlags & NAME_DUPLICATE) {
+        load.duplicateTotal++;
+      } else if (entry.nameFlags & NAME_CASE_MATCH) {
+        load.caseMatchTotal++;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < library.count() && i < table.size(); ++i) {
+    const LibInfo& entry = table[i];
+    if (entry.index >= 0 && static_cast<uint32_t>(entry.index) < library.count()) {
+      Footprint& footprint = *library.footprints[static_cast<size_t>(entry.index)];
+      footprint.nameFlags = entry.nameFlags;
+      footprint.errorCount = entry.errorCount;
+    }
+  }
+  library.errorCount = load.loadErrorCount;
+  library.duplicateCount = load.duplicateTotal;
+  library.warningCount = load.caseMatchTotal + load.loadWarningCount;
+}

@@ -1,0 +1,28 @@
+// Loading a library file, with the duplicate-name check.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "library/diagnostics.h"
+#include "library/footprint.h"
+
+constexpr const char* LIBRARY_EXTENSION = ".fpl";
+
+// Appends `extension` when the last path component contains no ".".
+void addDefaultExtension(std::string& path, const char* extension);
+
+// addDefaultExtension(path, ".fpl"), then opens the file as text ("r" or "w").
+FILE* openLibraryFile(std::string& path, const char* mode);
+
+// Attribute bits of the file (bit 0 read-only), 0 when there is none.
+uint32_t fileAttributes(const std::string& path);
+
+// Loads the file into the empty `library`. Returns the number of footprints
+// read, 0 for none, -1 when the file cannot be opened (then nothing changed).
+// `path` gets the default extension in place.
+int loadLibrary(std::string& path, Library& library);
+
+// Flags exact and case-only name matches through the load's LibInfo table and
+// sets the library's totals.
+void checkDuplicateNames(LoadState& load, Library& library);

@@ -1,0 +1,59 @@
+// Everything that differs between the operating systems. No other file tests
+// which platform it is on.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// The one character that separates path components.
+char pathSeparator();
+
+// The part after the last separator (the whole path when there is none).
+std::string lastComponent(const std::string& path);
+// Everything up to and including the last separator; empty when there is none.
+std::string directoryPart(const std::string& path);
+
+// Opens a text file: mode "r" to read, "w" to write, "a" to append. Reading
+// code accepts LF and CR LF; written lines end as the platform's text files do.
+FILE* openText(const std::string& path, const char* mode);
+
+// Attribute bits as the directory search reports them.
+constexpr uint32_t ATTR_READ_ONLY = 0x01;
+constexpr uint32_t ATTR_HIDDEN = 0x02;
+constexpr uint32_t ATTR_SYSTEM = 0x04;
+constexpr uint32_t ATTR_DIRECTORY = 0x10;
+constexpr uint32_t ATTR_ARCHIVE = 0x20;
+
+// Attributes of the file `path` (bit 0: read-only), 0 when there is none.
+uint32_t fileAttributes(const std::string& path);
+
+enum class RemoveResult { Removed, AccessDenied, Failed };
+RemoveResult removeFile(const std::string& path);
+
+// Directory search for a wildcard pattern.
+struct DirEntry {
+  uint32_t attributes = 0;
+  time_t writeTime = 0;
+  uint32_t size = 0;
+  std::string name;  // without directory
+};
+enum class SearchError { None, NotFound, OutOfMemory, Invalid };
+struct DirSearch;  // opaque
+
+// Starts a search; returns null and sets `error` on failure.
+DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error);
+bool findNextEntry(DirSearch* search, DirEntry& entry);
+void endSearch(DirSearch* search);
+
+// The directory of the running executable, ending in a separator; empty when
+// it cannot be found.
+std::string executableDirectory();
+
+// Local calendar time of `t`.
+struct tm localTime(time_t t);
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+// The POSIX side of the platform layer.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+char pathSeparator() { return '/'; }
+
+std::string lastComponent(const std::string& path) {
+  size_t at = path.rfind('/');
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string directoryPart(const std::string& path) {
+  size_t at = path.rfind('/');
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+FILE* openText(const std::string& path, const char* mode) {
+  // Binary and text are the same here; reading code strips a CR before LF.
+  return fopen(path.c_str(), mode);
+}
+
+namespace {
+
+bool readOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+uint32_t attributesOf(const std::string& name, const struct stat& st) {
+  uint32_t attributes = 0;
+  if (readOnlyMode(st.st_mode)) attributes |= ATTR_READ_ONLY;
+  if (S_ISDIR(st.st_mode)) {
+    attributes |= ATTR_DIRECTORY;
+  } else if (!S_ISREG(st.st_mode)) {
+    attributes |= ATTR_SYSTEM;
+  }
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
+    attributes |= ATTR_HIDDEN;
+  }
+  return attributes;
+}
+
+}  // namespace
+
+uint32_t fileAttributes(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return attributesOf(lastComponent(path), st);
+}
+
+RemoveResult removeFile(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && readOnlyMode(st.st_mode)) {
+    return RemoveResult::AccessDenied;
+  }
+  if (unlink(path.c_str()) == 0) return RemoveResult::Removed;
+  if (errno == EACCES || errno == EPERM) return RemoveResult::AccessDenied;
+  return RemoveResult::Failed;
+}
+
+struct DirSearch {
+  std::vector<DirEntry> entries;
+  size_t next = 0;
+};
+
+namespace {
+
+char foldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// "*" any run, "?" one character, ASCII letters compared without case.
+bool wildcardMatch(const char* pattern, const char* name) {
+  const char* starPattern = nullptr;
+  const char* starName = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      starPattern = ++pattern;
+      starName = name;
+    } else if (*pattern == '?' || (*pattern && foldCase(*pattern) == foldCase(*name))) {
+      ++pattern;
+      ++name;
+    } else if (starPattern) {
+      pattern = starPattern;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+bool nameOrder(const DirEntry& a, const DirEntry& b) {
+  size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(foldCase(a.name[i]));
+    unsigned char y = static_cast<unsigned char>(foldCase(b.name[i]));
+    if (x != y) return x < y;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+}  // namespace
+
+DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error) {
+  std::string directory = directoryPart(pattern);
+  std::string namePattern = lastComponent(pattern);
+  error = SearchError::None;
+  if (namePattern.empty()) {
+    error = SearchError::NotFound;
+    return nullptr;
+  }
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) {
+    error = (errno == ENOMEM) ? SearchError::OutOfMemory
+            : (errno == ENOENT || errno == ENOTDIR) ? SearchError::NotFound
+                                                     : SearchError::Invalid;
+    return nullptr;
+  }
+  DirSearch* search = new DirSearch;
+  while (struct dirent* d = readdir(dir)) {
+    if (!wildcardMatch(namePattern.c_str(), d->d_name)) continue;
+    struct stat st;
+    std::string full = directory + d->d_name;
+    if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
+    DirEntry e;
+    e.name = d->d_name;
+    e.attributes = attributesOf(e.name, st);
+    e.writeTime = st.st_mtime;
+    e.size = static_cast<uint32_t>(st.st_size);
+    search->entries.push_back(e);
+  }
+  closedir(dir);
+  if (search->entries.empty()) {
+    delete search;
+    error = SearchError::NotFound;
+    return nullptr;
+  }
+  std::sort(search->entries.begin(), search->entries.end(), nameOrder);
+  entry = search->entries[0];
+  search->next = 1;
+  return search;
+}
+
+bool findNextEntry(DirSearch* search, DirEntry& entry) {
+  if (!search || search->next >= search->entries.size()) return false;
+  entry = search->entries[search->next++];
+  return true;
+}
+
+void endSearch(DirSearch* search) { delete search; }
+
+std::string executableDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  ssize_t got = readlink("/proc/self/exe", buffer.data(), PATH_MAX);
+  if (got <= 0) return std::string();
+  return directoryPart(std::string(buffer.data(), static_cast<size_t>(got)));
+}
+
+struct tm localTime(time_t t) {
+  struct tm result;
+  memset(&result, 0, sizeof result);
+  localtime_r(&t, &result);
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// Creating the layer files: header, macros and aperture definitions.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "plot/plot_state.h"
+
+// Creates the file of every layer with apertures; returns the number created
+// plus 100 for each that could not be created.
+int createLayerFiles(PlotState& plot);
+void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title);
+std::string formatPlotTime(const struct tm& t);

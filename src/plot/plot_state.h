@@ -1,0 +1,88 @@
+// Everything that lives for one Plot command.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "font/stroke_font.h"
+#include "library/footprint.h"
+
+enum PlotLayer : int {
+  LAYER_TOP = 0,
+  LAYER_INNER,
+  LAYER_BOTTOM,
+  LAYER_SILK,
+  LAYER_BSILK,
+  LAYER_HOLES,
+  PLOT_LAYER_COUNT
+};
+
+// Name of each layer in file names and titles: "Top", "Inner", ...
+const char* plotLayerName(int layer);
+
+enum ApertureKind : int {
+  APERTURE_CIRCLE = 1,
+  APERTURE_SQUARE = 2,
+  APERTURE_RECTANGLE = 3,
+  APERTURE_ROUNDED_RECTANGLE = 4,
+  APERTURE_OBROUND = 5,
+  APERTURE_OCTAGON = 6,
+  APERTURE_CENTROID = 9,
+  APERTURE_ANGLE_0 = 10,  // 10 to 13: 0, 90, 180, 270 degrees
+  APERTURE_GLUE = 14,
+  APERTURE_DEFAULT_GLUE = 15
+};
+
+constexpr int FIRST_DCODE = 10;
+constexpr int LAST_DCODE = 999;
+
+struct Aperture {
+  int dcode = 0;
+  int kind = 0;
+  int orientation = 0;
+  double sizes[4] = {0, 0, 0, 0};
+};
+
+struct ApertureList {
+  std::vector<Aperture> entries;
+  bool needsRoundedRectangleMacro = false;
+  bool needsCentroidMacro = false;
+  bool needsAngleMacro = false;
+  bool needsGlueMacros = false;
+};
+
+// A point no drawn coordinate equals: the first line in a file starts with a move.
+constexpr double POINT_UNSET = 1000000.0;
+
+struct LayerFile {
+  FILE* file = nullptr;
+  int currentDcode = 0;
+  double currentX = POINT_UNSET;
+  double currentY = POINT_UNSET;
+};
+
+struct SheetLayout {
+  std::vector<double> rowHeight;
+  std::vector<double> rowUsedWidth;
+  std::vector<double> rowBaseline;
+  int rowCount = 0;
+  int currentRow = 0;
+  double widestRow = 0;
+  double cursorX = 0;
+  double cursorY = 0;
+};
+
+struct PlotState {
+  double plotWidth = 7.695;
+  bool allowDuplicatePlots = false;
+  std::string plotMaskText;
+  LayerFile layerFiles[PLOT_LAYER_COUNT];
+  ApertureList apertureLists[PLOT_LAYER_COUNT];
+  int framePenDcode = 0;
+  int titlePenDcode = 0;
+  SheetLayout layout;
+  std::string libraryFileName;
+  std::string libraryDirectory;
+  const StrokeFont* font = nullptr;
+};

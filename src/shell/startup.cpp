@@ -1,0 +1,75 @@
+#include "shell/startup.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/list.h"
+#include "font/stroke_font.h"
+#include "library/console.h"
+#include "library/diagnostics.h"
+#include "library/fatal.h"
+#include "library/loader.h"
+#include "platform/platform.h"
+#include "shell/interpreter.h"
+#include "shell/usage_exit.h"
+
+namespace {
+
+Session* g_session = nullptr;
+
+void fatalToUsageExit(int code, const char* message) { usageExit(code, message); }
+
+}  // namespace
+
+Session* activeSession() { return g_session; }
+
+void setLibraryNames(Session& session, const std::string& path) {
+  setLimited(session.libraryFileName, platform::lastComponent(path), MAX_FILE_NAME_LENGTH);
+  setLimited(session.libraryDirectory, directoryOf(path), MAX_FILE_NAME_LENGTH);
+}
+
+int runKestrin(int argc, char** argv) {
+  static Session session;
+  g_session = &session;
+  setFatalHandler(fatalToUsageExit);
+
+  out("\n      Kestrin - a Librarian for %s\n       Ver %1.2lf%c\n", EDITOR_NAME,
+      PROGRAM_VERSION, PROGRAM_RELEASE);
+  atexit(cleanupWorkFiles);
+  remove(DIR_LIST_FILE);
+  remove(CMD_LIST_FILE);
+
+  loadStrokeFont();
+
+  int arg = 1;
+  for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+    const char* word = argv[arg];
+    char letter = static_cast<char>(toupper(static_cast<unsigned char>(word[1])));
+    if (letter == '?' || letter == 'H') {
+      usageExit(0, "");
+    } else if (letter == 'S') {
+      const char* scriptName = word + 2;
+      FILE* script = platform::openText(scriptName, "r");
+      if (!script) {
+        usageExit(128, formatText("unable to open script file \"%s\"", scriptName).c_str());
+      }
+      if (session.commandSource) fclose(session.commandSource);
+      session.commandSource = script;
+    } else {
+      usageExit(140, formatText("Invalid switch: \"%s\"", word).c_str());
+    }
+  }
+
+  std::string name = arg < argc ? argv[arg] : DEFAULT_LIBRARY_NAME;
+  int loaded = loadLibrary(name, session.openLibrary);
+  if (loaded == 0) usageExit(172, formatText("\"%s\" is empty\n", name.c_str()).c_str());
+  if (loaded < 0) usageExit(178, formatText("Unable to open library \"%s\"", name.c_str()).c_str());
+
+  setLibraryNames(session, session.openLibrary.path);
+  listSummary(session.openLibrary);
+  printErrorList(session.openLibrary);
+
+  runInterpreter(session);
+  return 0;
+}

@@ -1,0 +1,19 @@
+// Program entry and start-up.
+#pragma once
+
+#include "commands/session.h"
+
+constexpr const char* DEFAULT_LIBRARY_NAME = "user_created";
+constexpr double PROGRAM_VERSION = 1.3;
+constexpr char PROGRAM_RELEASE = 'R';
+constexpr const char* EDITOR_NAME = "Gorvex";
+
+// Runs the program with the command-line words; returns its exit status.
+int runKestrin(int argc, char** argv);
+
+// The session of this run (for the clean-up at program end).
+Session* activeSession();
+
+// Sets libraryFileName and libraryDirectory from a library path (as start-up
+// and Open do). Texts longer than their 127-character fields are cut there.
+void setLibraryNames(Session& session, const std::string& path);

@@ -1,0 +1,44 @@
+#include "shell/usage_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/session.h"
+#include "library/console.h"
+#include "library/diagnostics.h"
+#include "shell/startup.h"
+
+namespace {
+
+const char* const USAGE_TEXT =
+    "\nusage:\n\n  Kestrin [switches] [libname[.fpl]]\n"
+    "    libname defaults to \"user_created\" if not present\n\n"
+    "    valid switches:\n\n"
+    "       -H or -?   Help (this list)\n"
+    "       -S<name>   Run script <name>\n";
+
+}  // namespace
+
+void usageExit(int code, const char* message) {
+  if (code != 0) out("\nError %d: %s\n", code, message);
+  outText(USAGE_TEXT);
+  outFlush();
+  exit(code != 0 ? 1 : 0);
+}
+
+void cleanupWorkFiles() {
+  Session* session = activeSession();
+  if (session && session->dirListStream) {
+    fclose(session->dirListStream);
+    session->dirListStream = nullptr;
+  }
+  remove(DIR_LIST_FILE);
+  if (session && session->cmdListStream) {
+    fclose(session->cmdListStream);
+    session->cmdListStream = nullptr;
+  }
+  remove(CMD_LIST_FILE);
+  remove(ERROR_LIST_FILE);
+  remove(TEMP_LIBRARY_FILE);
+  outFlush();
+}
