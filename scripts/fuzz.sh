@@ -4,20 +4,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-CXX=clang++ cmake -S . -B build-fuzz -DKESTRIN_FUZZ=ON -DKESTRIN_TESTS=OFF \
+CXX=clang++ cmake -S . -B "$build" -DKESTRIN_FUZZ=ON -DKESTRIN_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build build-fuzz -j"$jobs"
+cmake --build "$build" -j"$jobs"
 shopt -s nullglob
-for target in build-fuzz/*_fuzz; do
+only=${FUZZ_ONLY:-}
+for target in "$build"/*_fuzz; do
+  [ -n "$only" ] && [ "$(basename "$target")" != "$only" ] && continue
   name=$(basename "$target")
-  corpus="build-fuzz/corpus-$name"
+  corpus="$build/corpus-$name"
   mkdir -p "$corpus"
   seeds="tests/fuzz/$name"
   echo "-- $name for ${seconds}s"
-  (cd build-fuzz && "./$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  (cd "$build" && "./$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
       -max_len=8192 -print_final_stats=0 "corpus-$name" $( [ -d "../$seeds" ] && echo "../$seeds" ) \
-      >"fuzz-$name.log" 2>&1) || { tail -50 "build-fuzz/fuzz-$name.log"; exit 1; }
+      >"fuzz-$name.log" 2>&1) || { tail -50 "$build/fuzz-$name.log"; exit 1; }
 done
