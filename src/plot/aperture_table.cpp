@@ -1,9 +1,205 @@
 #include "plot/aperture_table.h"
 
-// Placeholder until the aperture table lands.
+#include <algorithm>
+#include <cmath>
+
 const char* plotLayerName(int layer) {
   static const char* const names[] = {"Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"};
   return layer >= 0 && layer < PLOT_LAYER_COUNT ? names[layer] : "";
 }
-void collectFootprintApertures(PlotState&, Footprint&) {}
-void sortApertureList(ApertureList&) {}
+
+namespace {
+
+constexpr double MIN_PEN_WIDTH = 0.00001;
+constexpr double MIN_HOLE_DIAMETER = 0.0001;
+constexpr double MIN_GLUE_DIAMETER = 0.002;
+constexpr double DEFAULT_GLUE_DIAMETER = 0.02;
+constexpr double LABEL_PEN = 0.001;
+constexpr double FRAME_PEN = 0.0025;
+constexpr double TITLE_PEN = 0.0075;
+constexpr double PIN_NAME_PEN = 0.0007;
+
+// How many sizes a kind compares, and whether it compares the orientation.
+int comparedSizes(int kind) {
+  switch (kind) {
+    case APERTURE_CIRCLE:
+    case APERTURE_SQUARE:
+    case APERTURE_OCTAGON:
+    case APERTURE_GLUE:
+      return 1;
+    case APERTURE_RECTANGLE:
+    case APERTURE_OBROUND:
+      return 3;
+    case APERTURE_ROUNDED_RECTANGLE:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+bool comparesOrientation(int kind) {
+  return kind == APERTURE_RECTANGLE || kind == APERTURE_ROUNDED_RECTANGLE ||
+         kind == APERTURE_OBROUND;
+}
+
+}  // namespace
+
+namespace {
+
+// The identity of an aperture: exactly what its kind compares, -0.0 taken as
+// 0.0 so that the map's ordering agrees with == on doubles. False when a
+// compared size is NaN: such an aperture equals nothing.
+bool identityOf(const Aperture& aperture, ApertureKey& identity) {
+  double key[4] = {0, 0, 0, 0};
+  int sizes = comparedSizes(aperture.kind);
+  for (int i = 0; i < sizes; ++i) {
+    if (std::isnan(aperture.sizes[i])) return false;
+    key[i] = aperture.sizes[i] + 0.0;
+  }
+  identity = ApertureKey(aperture.kind,
+                         comparesOrientation(aperture.kind) ? aperture.orientation : 0, key[0],
+                         key[1], key[2], key[3]);
+  return true;
+}
+
+}  // namespace
+
+int findOrAddAperture(ApertureList& list, const Aperture& wanted) {
+  ApertureKey identity;
+  bool indexable = identityOf(wanted, identity);
+  if (indexable) {
+    auto found = list.lookup.find(identity);
+    if (found != list.lookup.end()) return list.entries[found->second].dcode;
+  }
+  Aperture added = wanted;
+  added.dcode = FIRST_DCODE + static_cast<int>(list.entries.size());
+  list.entries.push_back(added);
+  if (indexable) list.lookup.emplace(identity, list.entries.size() - 1);
+  if (added.kind == APERTURE_ROUNDED_RECTANGLE) list.needsRoundedRectangleMacro = true;
+  return added.dcode;
+}
+
+namespace {
+
+int addCircle(ApertureList& list, double diameter) {
+  Aperture circle;
+  circle.kind = APERTURE_CIRCLE;
+  circle.sizes[0] = diameter;
+  return findOrAddAperture(list, circle);
+}
+
+int addMarker(ApertureList& list, int kind, double size = 0) {
+  Aperture marker;
+  marker.kind = kind;
+  marker.sizes[0] = size;
+  return findOrAddAperture(list, marker);
+}
+
+int addPen(ApertureList& list, double width) {
+  return width >= MIN_PEN_WIDTH ? addCircle(list, width) : 0;
+}
+
+}  // namespace
+
+int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle) {
+  if (pad.shape == SHAPE_NONE || pad.shape > SHAPE_OCTAGON) return 0;
+  Aperture aperture;
+  aperture.kind = static_cast<int>(pad.shape);
+  bool oriented = pad.shape >= SHAPE_SQUARE && pad.shape <= SHAPE_OVAL;
+  aperture.orientation = oriented ? static_cast<int>((pinAngle / 90) % 2) : 0;
+  aperture.sizes[0] = pad.width;
+  aperture.sizes[1] = pad.len1;
+  aperture.sizes[2] = pad.len2;
+  aperture.sizes[3] = pad.radius;
+  return findOrAddAperture(list, aperture);
+}
+
+void collectFootprintApertures(PlotState& plot, Footprint& footprint) {
+  ApertureList& top = plot.apertureLists[LAYER_TOP];
+  ApertureList& silk = plot.apertureLists[LAYER_SILK];
+
+  footprint.refTextDcode = addPen(silk, footprint.refWidth);
+  footprint.labelDcode = addCircle(top, LABEL_PEN);
+  plot.framePenDcode = addCircle(silk, FRAME_PEN);
+  plot.titlePenDcode = addCircle(silk, TITLE_PEN);
+
+  if (footprint.flags & FP_VALUE_TEXT) {
+    footprint.valueTextDcode = addPen(silk, footprint.valueWidth);
+  }
+  if (footprint.flags & FP_CENTROID) {
+    footprint.centroidDcode = addMarker(silk, APERTURE_CENTROID);
+    silk.needsCentroidMacro = true;
+  }
+  if (footprint.flags & FP_CENTROID_ANGLE) {
+    // Angles of a full turn or more point the same way as their remainder;
+    // without the reduction the kind would run into the glue kinds.
+    int quarter = static_cast<int>((footprint.centroidAngle % 360) / 90);
+    footprint.angleDcode = addMarker(silk, APERTURE_ANGLE_0 + quarter);
+    silk.needsAngleMacro = true;
+  }
+  for (FootprintText& text : footprint.texts) text.dcode = addPen(silk, text.strokeWidth);
+  for (Polyline& polyline : footprint.polylines) polyline.dcode = addCircle(silk, polyline.width);
+  if (footprint.flags & FP_GLUE) {
+    for (GlueSpot& spot : footprint.glueSpots) {
+      silk.needsGlueMacros = true;
+      spot.dcode = spot.diameter >= MIN_GLUE_DIAMETER
+                       ? addMarker(silk, APERTURE_GLUE, spot.diameter)
+                       : addMarker(silk, APERTURE_DEFAULT_GLUE, DEFAULT_GLUE_DIAMETER);
+    }
+  }
+  for (Pin& pin : footprint.pins) {
+    const Pad& topPad = pin.pads[SLOT_TOP_PAD];
+    const Pad& bottomPad = pin.pads[SLOT_BOTTOM_PAD];
+    pin.topPadDcode = addPadAperture(top, topPad, pin.angle);
+    pin.innerPadDcode =
+        addPadAperture(plot.apertureLists[LAYER_INNER], pin.pads[SLOT_INNER_PAD], pin.angle);
+    pin.bottomPadDcode = addPadAperture(plot.apertureLists[LAYER_BOTTOM], bottomPad, pin.angle);
+    pin.holeDcode = pin.holeDiameter >= MIN_HOLE_DIAMETER
+                        ? addCircle(plot.apertureLists[LAYER_HOLES], pin.holeDiameter)
+                        : 0;
+    if (topPad.shape != SHAPE_NONE || pin.holeDiameter > 0) {
+      footprint.pinNameDcode = addCircle(silk, PIN_NAME_PEN);
+    }
+    if (bottomPad.shape != SHAPE_NONE && pin.holeDiameter == 0) {
+      footprint.bottomPinNameDcode = addCircle(plot.apertureLists[LAYER_BSILK], PIN_NAME_PEN);
+    }
+  }
+}
+
+namespace {
+
+// NaN sizes order after every number (and equal to one another), so the
+// ordering stays strict and weak whatever the sizes hold.
+bool sizeLess(double a, double b) {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a < b;
+}
+
+}  // namespace
+
+void sortApertureList(ApertureList& list) {
+  // A stable sort keeps entries equal on all three keys in the order of
+  // first use, as exchanging neighbours would.
+  std::stable_sort(list.entries.begin(), list.entries.end(),
+                   [](const Aperture& a, const Aperture& b) {
+                     if (a.kind != b.kind) return a.kind < b.kind;
+                     if (a.orientation != b.orientation) return a.orientation < b.orientation;
+                     return sizeLess(a.sizes[0], b.sizes[0]);
+                   });
+  // The index refers to positions, which the sort has changed.
+  list.lookup.clear();
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    ApertureKey identity;
+    if (identityOf(list.entries[i], identity)) list.lookup.emplace(identity, i);
+  }
+}
+
+void clearApertureList(ApertureList& list) {
+  list.entries.clear();
+  list.lookup.clear();
+  list.needsRoundedRectangleMacro = false;
+  list.needsCentroidMacro = false;
+  list.needsAngleMacro = false;
+  list.needsGlueMacros = false;
+}

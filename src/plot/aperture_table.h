@@ -7,3 +7,12 @@
 // records.
 void collectFootprintApertures(PlotState& plot, Footprint& footprint);
 void sortApertureList(ApertureList& list);
+
+// Returns the D-code of the first entry that is the same as `wanted` (by the
+// rule of its kind), appending `wanted` with the next D-code when there is none.
+int findOrAddAperture(ApertureList& list, const Aperture& wanted);
+// The aperture of one pad on the pin's rotation; 0 (nothing added) for no
+// shape or a shape without an aperture.
+int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle);
+// Empties the list and clears its macro flags.
+void clearApertureList(ApertureList& list);

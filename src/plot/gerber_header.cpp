@@ -1,6 +1,147 @@
 #include "plot/gerber_header.h"
 
-// Placeholder until the layer file header lands.
-int createLayerFiles(PlotState&) { return 0; }
-void writeGerberHeader(PlotState&, FILE*, const std::string&) {}
-std::string formatPlotTime(const struct tm&) { return ""; }
+#include <ctime>
+
+#include "library/console.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The program version the header names (the banner shows the same pair).
+constexpr double HEADER_VERSION = 1.30;
+constexpr char HEADER_RELEASE = 'R';
+
+// The library's file name without its extension: cut at the last ".".
+std::string baseName(const std::string& fileName) {
+  size_t dot = fileName.rfind('.');
+  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+void writeMacros(FILE* file, const ApertureList& list) {
+  if (list.needsRoundedRectangleMacro) {
+    fprintf(file,
+            "G04 Rounded Rectangle Macro, params: W/2, H/2, R *\n%%AMRNDREC*\n"
+            "21,1,$1+$1,$2+$2-$3-$3,0,0,0*\n21,1,$1+$1-$3-$3,$2+$2,0,0,0*\n"
+            "1,1,$3+$3,$1-$3,$2-$3*\n1,1,$3+$3,$3-$1,$2-$3*\n1,1,$3+$3,$1-$3,$3-$2*\n"
+            "1,1,$3+$3,$3-$1,$3-$2*%%\n\n");
+  }
+  if (list.needsCentroidMacro) {
+    fprintf(file,
+            "G04 Centroid Macro *\n%%AMCENTROID*6,0,0,0.02,0.0005,0,1,0.0005,0.05656,45*%%\n\n");
+  }
+  if (list.needsAngleMacro) {
+    fprintf(file,
+            "G04 Footprint Angle Pointer Macro - $1 = rotation angle *\n%%AMANGLE*\n"
+            "20,1,0.0005,0,0,0.04,0,$1*\n20,1,0.0005,0.03,0.01,0.03,-0.01,$1*\n"
+            "20,1,0.0005,0.03,0.01,0.04,0,$1*\n20,1,0.0005,0.03,-0.01,0.04,0,$1*%%\n\n");
+  }
+  if (list.needsGlueMacros) {
+    fprintf(file,
+            "G04 Glue Spot Macro - $1 = diameter *\n%%AMGLUE*\n"
+            "6,0,0,$1,0.0005,0,1,0.0005,$1,0*\n6,0,0,$1,0.0005,0,1,0.0005,$1,45*%%\n\n"
+            "G04 Default Glue Spot Macro *\n%%AMDGLUE*6,0,0,0.025,0.0005,0,1,0.0005,0.015,45*%%\n\n");
+  }
+}
+
+}  // namespace
+
+void writeApertureDefinition(FILE* file, const Aperture& aperture) {
+  const int d = aperture.dcode;
+  const double w = aperture.sizes[0];
+  const double l = aperture.sizes[1] + aperture.sizes[2];
+  const double r = aperture.sizes[3];
+  const bool turned = aperture.orientation != 0;
+  switch (aperture.kind) {
+    case APERTURE_CIRCLE:
+      fprintf(file, "%%ADD%2dC,%1.5lf*%%\n", d, w);
+      break;
+    case APERTURE_SQUARE:
+      fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, w, w);
+      break;
+    case APERTURE_RECTANGLE:
+      fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, turned ? w : l, turned ? l : w);
+      break;
+    case APERTURE_ROUNDED_RECTANGLE:
+      fprintf(file, "%%ADD%2dRNDREC,%1.5lfX%1.5lfX%1.5lf*%%\n", d, (turned ? w : l) / 2,
+              (turned ? l : w) / 2, r);
+      break;
+    case APERTURE_OBROUND:
+      fprintf(file, "%%ADD%2dO,%1.5lfX%1.5lf*%%\n", d, turned ? w : l, turned ? l : w);
+      break;
+    case APERTURE_OCTAGON:
+      // The octagon is given across its flats; the aperture wants the
+      // diameter of the circle round it.
+      fprintf(file, "%%ADD%2dP,%1.5lfX8X22.5*%%\n", d, w * 1.0823922);
+      break;
+    case APERTURE_CENTROID:
+      fprintf(file, "%%ADD%2dCENTROID*%%\n", d);
+      break;
+    case APERTURE_ANGLE_0:
+    case APERTURE_ANGLE_0 + 1:
+    case APERTURE_ANGLE_0 + 2:
+    case APERTURE_ANGLE_0 + 3:
+      fprintf(file, "%%ADD%2dANGLE,%1u*%%\n", d,
+              static_cast<unsigned>(aperture.kind - APERTURE_ANGLE_0) * 90u);
+      break;
+    case APERTURE_GLUE:
+      fprintf(file, "%%ADD%2dGLUE,%1.5lf*%%\n", d, w);
+      break;
+    case APERTURE_DEFAULT_GLUE:
+      fprintf(file, "%%ADD%2dDGLUE*%%\n", d);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string layerFilePath(const PlotState& plot, int layer) {
+  return plot.libraryDirectory + baseName(plot.libraryFileName) + "_" + plotLayerName(layer) +
+         ".gbr";
+}
+
+int createLayerFiles(PlotState& plot) {
+  for (LayerFile& layerFile : plot.layerFiles) layerFile = LayerFile();
+  int result = 0;
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    const ApertureList& list = plot.apertureLists[layer];
+    if (list.entries.empty()) continue;
+    std::string path = layerFilePath(plot, layer);
+    FILE* file = platform::openText(path, "w");
+    if (!file) {
+      out("\nUnable to create %s !\n", path.c_str());
+      result += 100;
+      continue;
+    }
+    out("  %-16s created\n", path.c_str());
+    result += 1;
+    plot.layerFiles[layer].file = file;
+    writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");
+    writeMacros(file, list);
+    for (const Aperture& aperture : list.entries) writeApertureDefinition(file, aperture);
+  }
+  return result;
+}
+
+void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title) {
+  struct tm now = platform::localTime(time(nullptr));
+  fprintf(file, "G04 Library plot for %s - %s *\n", plot.libraryFileName.c_str(), title.c_str());
+  fprintf(file, "G04 Generated by Kestrin Ver %1.2lf%c at %s *\n\n", HEADER_VERSION,
+          HEADER_RELEASE, formatPlotTime(now).c_str());
+  fprintf(file, "%%ASAXBY*FSLAX26Y26*MOIN*MIA0B0*OFA0B0*SFA1.0B1.0*%%\n\n");
+}
+
+std::string formatPlotTime(const struct tm& t) {
+  static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // A struct tm from elsewhere may hold fields out of range; never index past
+  // the name tables.
+  int hour = t.tm_hour;
+  int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+  const char* weekday = (t.tm_wday >= 0 && t.tm_wday < 7) ? weekdays[t.tm_wday] : "???";
+  const char* month = (t.tm_mon >= 0 && t.tm_mon < 12) ? months[t.tm_mon] : "???";
+  char text[96];
+  snprintf(text, sizeof text, "%1d:%02d:%02d%s on %s %s %2d, %4d", hour12, t.tm_min, t.tm_sec,
+           hour < 12 ? "am" : "pm", weekday, month, t.tm_mday, t.tm_year + 1900);
+  return text;
+}

@@ -11,3 +11,9 @@
 int createLayerFiles(PlotState& plot);
 void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title);
 std::string formatPlotTime(const struct tm& t);
+
+// The path of a layer's file: the library's directory, its base name, "_",
+// the layer name and ".gbr".
+std::string layerFilePath(const PlotState& plot, int layer);
+// One "%ADD...*%" line.
+void writeApertureDefinition(FILE* file, const Aperture& aperture);

@@ -1,5 +1,164 @@
 #include "plot/plot_command.h"
 
-// Placeholder until Plot lands.
-void plotCommand(Session&, const Words&) {}
-void closeLayerFiles(PlotState&) {}
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "library/console.h"
+#include "library/name_match.h"
+#include "plot/aperture_table.h"
+#include "plot/footprint_render.h"
+#include "plot/gerber_header.h"
+
+namespace {
+
+constexpr double DEFAULT_PLOT_WIDTH = 7.695;
+constexpr double PLOT_MARGIN = 0.305;
+constexpr size_t MAX_MASK_TEXT_LENGTH = 255;
+
+std::string buildMaskText(const Words& words) {
+  std::string text = "Plot Mask = ";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += words[i];
+    if (text.size() > MAX_MASK_TEXT_LENGTH) break;
+  }
+  std::string limited;
+  setLimited(limited, text, MAX_MASK_TEXT_LENGTH);
+  return limited;
+}
+
+// Reads the switches in front of the first pattern; returns the index of the
+// first pattern, or words.size() + 1 when the help text ended the command.
+size_t readSwitches(PlotState& plot, const Words& words) {
+  size_t next = 0;
+  for (; next < words.size() && !words[next].empty() && words[next][0] == '/'; ++next) {
+    const std::string& word = words[next];
+    char key = static_cast<char>(toupper(static_cast<unsigned char>(word.size() > 1 ? word[1] : 0)));
+    if (key == '?' || key == 'H') {
+      out("\n Plot [switches] pname [pname] [pname] ...\n\n   switches:\n"
+          "     /D        Allow duplicate plots\n     /H or /?  Help\n"
+          "     /Wn.nnn   Set plot Width to n.nnn inches (default = 8.0)\n");
+      return words.size() + 1;
+    }
+    if (key == 'D') {
+      plot.allowDuplicatePlots = true;
+      out("    Duplicate plots enabled\n");
+    } else if (key == 'W') {
+      double width = 0;
+      // An infinite width would lay every footprint in one row at
+      // coordinates no file can carry; it is ignored like a missing number.
+      if (sscanf(word.c_str() + 2, "%lf", &width) == 1 && width > 0 && std::isfinite(width)) {
+        plot.plotWidth = width - PLOT_MARGIN;
+        out("    Width = %1.3lf In\n", width);
+      }
+    } else {
+      out("    %s ignored\n", word.c_str());
+    }
+  }
+  return next;
+}
+
+bool selected(const Footprint& footprint, const std::string& pattern) {
+  return footprint.errorCount == 0 && matchName(footprint.name, pattern);
+}
+
+void resetPlotCounts(Library& library) {
+  for (auto& footprint : library.footprints) footprint->plotCount = 0;
+}
+
+// A layer can select D-codes 10 to 999 only; a plot that needs more in any
+// layer could not draw with them, so it is refused before a file is made.
+bool aperturesFit(const PlotState& plot) {
+  bool fit = true;
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    int count = static_cast<int>(plot.apertureLists[layer].entries.size());
+    if (count > MAX_LAYER_APERTURES) {
+      out("\n  Too many apertures in layer %s (%d, at most %d), plot refused\n",
+          plotLayerName(layer), count, MAX_LAYER_APERTURES);
+      fit = false;
+    }
+  }
+  return fit;
+}
+
+void plotSelection(PlotState& plot, Library& library, const Words& words, size_t firstPattern) {
+  for (size_t p = firstPattern; p < words.size(); ++p) {
+    for (auto& entry : library.footprints) {
+      Footprint& footprint = *entry;
+      if (!matchName(footprint.name, words[p])) continue;
+      const char* name = footprint.name.c_str();
+      if (footprint.errorCount != 0) {
+        out("  %-20s -- has data errors, skipped --\n", name);
+      } else if (footprint.plotCount == 0 || plot.allowDuplicatePlots) {
+        plotFootprint(plot, footprint);
+        ++footprint.plotCount;
+        if (footprint.plotCount == 1) {
+          out("  %-20s plotted\n", name);
+        } else {
+          out("  %-20s plotted (%d)\n", name, footprint.plotCount);
+        }
+      } else {
+        out("  %-20s -- dup skipped --\n", name);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void plotCommand(Session& session, const Words& words) {
+  PlotState plot;
+  plot.plotMaskText = buildMaskText(words);
+  plot.plotWidth = DEFAULT_PLOT_WIDTH;
+  plot.allowDuplicatePlots = false;
+  plot.libraryFileName = session.libraryFileName;
+  plot.libraryDirectory = session.libraryDirectory;
+  plot.font = &strokeFont();
+
+  size_t firstPattern = readSwitches(plot, words);
+  if (firstPattern > words.size()) return;
+
+  Library& library = session.openLibrary;
+  plot.layout = SheetLayout();
+  resetPlotCounts(library);
+  for (size_t p = firstPattern; p < words.size(); ++p) {
+    for (auto& entry : library.footprints) {
+      Footprint& footprint = *entry;
+      if (!selected(footprint, words[p])) continue;
+      collectFootprintApertures(plot, footprint);
+      measureFootprint(plot, footprint);
+      ++footprint.plotCount;
+    }
+  }
+  for (ApertureList& list : plot.apertureLists) sortApertureList(list);
+
+  if (aperturesFit(plot)) {
+    int created = createLayerFiles(plot);
+    plot.layout.cursorX = 0;
+    plot.layout.cursorY = 0;
+    plot.layout.currentRow = 0;
+    resetPlotCounts(library);
+    if (created == 0) {
+      out("\n  Nothing to plot...");
+    } else if (created >= 100) {
+      out("Plot aborted\n");
+    } else {
+      out("\n");
+      plotSelection(plot, library, words, firstPattern);
+      drawSheetFrame(plot);
+    }
+    closeLayerFiles(plot);
+  }
+  for (ApertureList& list : plot.apertureLists) clearApertureList(list);
+}
+
+void closeLayerFiles(PlotState& plot) {
+  for (LayerFile& layerFile : plot.layerFiles) {
+    if (!layerFile.file) continue;
+    fprintf(layerFile.file, "M02*\n");
+    fflush(layerFile.file);
+    fclose(layerFile.file);
+    layerFile.file = nullptr;
+  }
+}

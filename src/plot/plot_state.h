@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "font/stroke_font.h"
@@ -36,6 +38,8 @@ enum ApertureKind : int {
 
 constexpr int FIRST_DCODE = 10;
 constexpr int LAST_DCODE = 999;
+// D-codes 10 to 999 can be selected, so a layer holds at most this many.
+constexpr int MAX_LAYER_APERTURES = LAST_DCODE - FIRST_DCODE + 1;
 
 struct Aperture {
   int dcode = 0;
@@ -44,8 +48,15 @@ struct Aperture {
   double sizes[4] = {0, 0, 0, 0};
 };
 
+// What makes two apertures the same: the kind, and the orientation and sizes
+// that kind compares (the others zero).
+using ApertureKey = std::tuple<int, int, double, double, double, double>;
+
 struct ApertureList {
   std::vector<Aperture> entries;
+  // Index into `entries` by identity, so that finding an aperture does not
+  // scan the list. Apertures with a NaN size equal nothing and are not indexed.
+  std::map<ApertureKey, size_t> lookup;
   bool needsRoundedRectangleMacro = false;
   bool needsCentroidMacro = false;
   bool needsAngleMacro = false;
