@@ -1,0 +1,122 @@
+// The Windows side of the platform layer, on the Win32 API.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+char pathSeparator() { return '\\'; }
+
+std::string lastComponent(const std::string& path) {
+  size_t at = path.rfind('\\');
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string directoryPart(const std::string& path) {
+  size_t at = path.rfind('\\');
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+FILE* openText(const std::string& path, const char* mode) {
+  std::string textMode = std::string(mode) + "t";
+  return fopen(path.c_str(), textMode.c_str());
+}
+
+namespace {
+
+// The attribute bits the rest of the program knows; FILE_ATTRIBUTE_NORMAL and
+// the others report as nothing.
+constexpr DWORD KNOWN_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
+                                   FILE_ATTRIBUTE_ARCHIVE;
+
+time_t toTime(const FILETIME& ft) {
+  ULARGE_INTEGER value;
+  value.LowPart = ft.dwLowDateTime;
+  value.HighPart = ft.dwHighDateTime;
+  // 100-nanosecond intervals since 1601 to seconds since 1970.
+  const unsigned long long epochDifference = 116444736000000000ULL;
+  if (value.QuadPart < epochDifference) return 0;
+  return static_cast<time_t>((value.QuadPart - epochDifference) / 10000000ULL);
+}
+
+void fillEntry(const WIN32_FIND_DATAA& data, DirEntry& entry) {
+  entry.attributes = data.dwFileAttributes & KNOWN_ATTRIBUTES;
+  entry.writeTime = toTime(data.ftLastWriteTime);
+  entry.size = data.nFileSizeLow;
+  entry.name = data.cFileName;
+}
+
+}  // namespace
+
+uint32_t fileAttributes(const std::string& path) {
+  WIN32_FIND_DATAA data;
+  HANDLE handle = FindFirstFileA(path.c_str(), &data);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  FindClose(handle);
+  return data.dwFileAttributes & KNOWN_ATTRIBUTES;
+}
+
+RemoveResult removeFile(const std::string& path) {
+  if (remove(path.c_str()) == 0) return RemoveResult::Removed;
+  if (errno == EACCES) return RemoveResult::AccessDenied;
+  return RemoveResult::Failed;
+}
+
+struct DirSearch {
+  HANDLE handle;
+};
+
+DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error) {
+  WIN32_FIND_DATAA data;
+  HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+        code == ERROR_NO_MORE_FILES) {
+      error = SearchError::NotFound;
+    } else if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY) {
+      error = SearchError::OutOfMemory;
+    } else {
+      error = SearchError::Invalid;
+    }
+    return nullptr;
+  }
+  error = SearchError::None;
+  fillEntry(data, entry);
+  return new DirSearch{handle};
+}
+
+bool findNextEntry(DirSearch* search, DirEntry& entry) {
+  if (!search) return false;
+  WIN32_FIND_DATAA data;
+  if (!FindNextFileA(search->handle, &data)) return false;
+  fillEntry(data, entry);
+  return true;
+}
+
+void endSearch(DirSearch* search) {
+  if (!search) return;
+  FindClose(search->handle);
+  delete search;
+}
+
+std::string executableDirectory() {
+  std::vector<char> buffer(MAX_PATH + 1);
+  DWORD got = GetModuleFileNameA(nullptr, buffer.data(), MAX_PATH);
+  if (got == 0 || got >= MAX_PATH) return std::string();
+  return directoryPart(std::string(buffer.data(), got));
+}
+
+struct tm localTime(time_t t) {
+  struct tm result;
+  memset(&result, 0, sizeof result);
+  localtime_s(&result, &t);
+  return result;
+}
+
+}  // namespace platform
