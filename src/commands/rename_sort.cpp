@@ -1,8 +1,136 @@
 #include "commands/rename_sort.h"
 
-// Placeholder until Ren and Sort land.
-int findNthByName(const std::string&, int, const Library&) { return -1; }
-bool swapFootprints(Library&, uint32_t, uint32_t) { return false; }
-void sortLibrary(Library&, bool) {}
-void renCommand(Session&, Words&) {}
-void sortCommand(Session&, Words&) {}
+#include <algorithm>
+#include <cstring>
+
+#include "commands/edit_words.h"
+#include "commands/list.h"
+#include "library/console.h"
+#include "library/library_ops.h"
+
+int findNthByName(const std::string& name, int n, const Library& library) {
+  for (uint32_t i = 0; i < library.count(); ++i) {
+    if (library.footprints[i]->name != name) continue;
+    if (n < 2) return static_cast<int>(i);
+    n--;
+  }
+  return -1;
+}
+
+bool swapFootprints(Library& library, uint32_t i, uint32_t j) {
+  if (i >= library.count() || j >= library.count()) return false;
+  if (!library.footprints[i] || !library.footprints[j]) return false;
+  std::swap(library.footprints[i], library.footprints[j]);
+  return true;
+}
+
+namespace {
+
+// Byte order of names as unsigned characters; a prefix sorts first.
+int compareExact(const std::string& a, const std::string& b) { return a.compare(b); }
+
+unsigned char foldCase(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// As compareExact, with only the letters A to Z folded to lower case: "_" and
+// the other characters keep their codes, so A_1 sorts before AB.
+int compareFolded(const std::string& a, const std::string& b) {
+  size_t length = std::min(a.size(), b.size());
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char x = foldCase(static_cast<unsigned char>(a[i]));
+    unsigned char y = foldCase(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// One ordering pass: stable, so names the pass finds equal keep their order,
+// which is what repeated neighbour exchange of strictly misordered entries
+// gives. Marks every footprint whose name the pass finds equal to another's
+// (equal names end up side by side). True when the order changed, which is
+// exactly when some neighbours were strictly out of order beforehand.
+bool orderingPass(Library& library, bool descending,
+                  int (*compare)(const std::string&, const std::string&), uint32_t mark) {
+  auto before = [&](const std::unique_ptr<Footprint>& a, const std::unique_ptr<Footprint>& b) {
+    int c = compare(a->name, b->name);
+    return descending ? c > 0 : c < 0;
+  };
+  auto& table = library.footprints;
+  bool moved = !std::is_sorted(table.begin(), table.end(), before);
+  if (moved) std::stable_sort(table.begin(), table.end(), before);
+  for (size_t i = 1; i < table.size(); ++i) {
+    if (compare(table[i - 1]->name, table[i]->name) == 0) {
+      table[i - 1]->nameFlags |= mark;
+      table[i]->nameFlags |= mark;
+    }
+  }
+  return moved;
+}
+
+const char* ordinalSuffix(int n) {
+  switch (n) {
+    case 1: return "st";
+    case 2: return "nd";
+    case 3: return "rd";
+    default: return "th";
+  }
+}
+
+}  // namespace
+
+void sortLibrary(Library& library, bool descending) {
+  library.duplicateCount = 0;
+  for (auto& footprint : library.footprints) footprint->nameFlags = 0;
+  if (orderingPass(library, descending, compareExact, NAME_DUPLICATE)) library.changed = 1;
+  if (orderingPass(library, descending, compareFolded, NAME_CASE_MATCH)) library.changed = 1;
+  // The load's record warnings are not kept: from here on the warning total
+  // holds the case-only name matches.
+  library.warningCount = 0;
+  library.duplicateCount = 0;
+  for (const auto& footprint : library.footprints) {
+    if (footprint->nameFlags & NAME_DUPLICATE) {
+      library.duplicateCount++;
+    } else if (footprint->nameFlags & NAME_CASE_MATCH) {
+      library.warningCount++;
+    }
+  }
+}
+
+void renCommand(Session& session, Words& words) {
+  int n = 1;
+  if (words.size() >= 4) leadingInteger(words[3], n);
+  if (words.size() < 3 || n < 1) {
+    out("\n  ?");
+    return;
+  }
+  Library& open = session.openLibrary;
+  const std::string& oldName = words[1];
+  const std::string& newName = words[2];
+  if (newName.size() > MAX_NAME_LENGTH) {
+    out("\n  Name too long: \"%s\"", newName.c_str());
+    return;
+  }
+  // The new name is taken as a pattern: Ren A B* refuses while any name
+  // begins with B.
+  if (findFootprint(newName, 0, open) >= 0) {
+    out("\n  %s already exists", newName.c_str());
+    return;
+  }
+  int index = findNthByName(oldName, n, open);
+  if (index < 0) {
+    out("\n  \"%s\" (%d) not found", oldName.c_str(), n);
+    return;
+  }
+  setLimited(open.footprints[static_cast<size_t>(index)]->name, newName, MAX_NAME_LENGTH);
+  open.changed = 1;
+  out("\n    %d%s \"%s\" renamed to \"%s\"", n, ordinalSuffix(n), oldName.c_str(),
+      newName.c_str());
+}
+
+void sortCommand(Session& session, Words& words) {
+  bool descending = words.size() >= 2 && !words[1].empty() && words[1][0] == '-';
+  sortLibrary(session.openLibrary, descending);
+  listSummary(session.openLibrary);
+}
