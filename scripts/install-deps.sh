@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kestrin needs on Debian. Run as root, or
-# as a user who may use sudo. Packages already present are left alone.
+# as a user who may use sudo. Packages already present are left alone. The
+# Windows cross build (MinGW-w64) and Wine are installed only when running as
+# root; without them the Windows suite is skipped.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev python3 clang libclang-rt-14-dev gerbv
-          hershey-fonts-data)
+          hershey-fonts-data tmux)
+if [ "$(id -u)" -eq 0 ] && [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
+  packages+=(g++-mingw-w64-x86-64 wine64)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
