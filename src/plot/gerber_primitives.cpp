@@ -1,8 +1,95 @@
 #include "plot/gerber_primitives.h"
 
-// Placeholder until the drawing primitives land.
-void selectAperture(LayerFile&, int) {}
-std::string formatCoordinates(double, double, int) { return ""; }
-void flashAt(LayerFile&, double, double) {}
-int drawLine(LayerFile&, double, double, double, double) { return 0; }
-int drawRectangle(LayerFile&, double, double, double, double) { return 0; }
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Rounds half away from zero. Values beyond the 32-bit range are clamped
+// rather than wrapped, so a far-off point stays on its side of the sheet; a
+// NaN (not a number) has no position and is written as 0.
+int32_t toPlotUnits(double inches) {
+  double n = inches * COORDINATE_SCALE;
+  if (std::isnan(n)) return 0;
+  n = inches >= 0 ? n + 0.5 : n - 0.5;
+  if (n >= 2147483647.0) return INT32_MAX;
+  if (n <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(n);
+}
+
+void appendCoordinate(std::string& text, char axis, double value) {
+  char buffer[16];
+  // The header's "leading zeros omitted": plain decimal with its sign.
+  snprintf(buffer, sizeof buffer, "%c%d", axis, static_cast<int>(toPlotUnits(value)));
+  text += buffer;
+}
+
+}  // namespace
+
+void selectAperture(LayerFile& file, int dcode) {
+  if (dcode == file.currentDcode) return;
+  if (file.file && dcode >= FIRST_DCODE && dcode <= LAST_DCODE) {
+    fprintf(file.file, "\nG54D%1d*\n\n", dcode);
+  }
+  file.currentDcode = dcode;
+}
+
+std::string formatCoordinates(double x, double y, int which) {
+  std::string text;
+  if (which & COORD_X) appendCoordinate(text, 'X', x);
+  if (which & COORD_Y) appendCoordinate(text, 'Y', y);
+  return text;
+}
+
+void flashAt(LayerFile& file, double x, double y) {
+  if (!file.file) return;
+  fprintf(file.file, "%sD03*\n", formatCoordinates(x, y, COORD_X | COORD_Y).c_str());
+  file.currentX = x;
+  file.currentY = y;
+}
+
+int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
+  if (!file.file) return 0;
+  // Exact comparisons: a line that ends where the plotter stands is drawn
+  // backwards, which saves the move.
+  if (x2 == file.currentX && y2 == file.currentY) {
+    double t = x1;
+    x1 = x2;
+    x2 = t;
+    t = y1;
+    y1 = y2;
+    y2 = t;
+  } else if (!(x1 == file.currentX && y1 == file.currentY)) {
+    int written =
+        fprintf(file.file, "%sD02*\n", formatCoordinates(x1, y1, COORD_X | COORD_Y).c_str());
+    file.currentX = x1;
+    file.currentY = y1;
+    if (written <= 0) return written;
+  }
+  int which = 0;
+  if (x2 != file.currentX) which |= COORD_X;
+  if (y2 != file.currentY) which |= COORD_Y;
+  if (which == 0) which = COORD_X;  // a dot still needs a draw command
+  int written = fprintf(file.file, "%sD01*\n", formatCoordinates(x2, y2, which).c_str());
+  file.currentX = x2;
+  file.currentY = y2;
+  return written;
+}
+
+int drawRectangle(LayerFile& file, double x1, double y1, double x2, double y2) {
+  if (x1 > x2) {
+    double t = x1;
+    x1 = x2;
+    x2 = t;
+  }
+  if (y1 > y2) {
+    double t = y1;
+    y1 = y2;
+    y2 = t;
+  }
+  int result = drawLine(file, x1, y1, x2, y1);
+  if (result > 0) result = drawLine(file, x2, y1, x2, y2);
+  if (result > 0) result = drawLine(file, x2, y2, x1, y2);
+  if (result > 0) result = drawLine(file, x1, y2, x1, y1);
+  return result;
+}

@@ -1,17 +1,25 @@
 // The drawing commands of a Gerber layer file. Each file remembers its
-// selected aperture and its drawing position.
+// selected aperture and its drawing position, so that no selection, move or
+// coordinate is written twice. A layer whose file is not open is skipped.
 #pragma once
 
 #include <string>
 
 #include "plot/plot_state.h"
 
+// Format number of the header's FSLAX26Y26: the last digit is the count of
+// decimals, so coordinates are whole millionths of an inch.
 constexpr int COORDINATE_FORMAT = 26;
+constexpr double COORDINATE_SCALE = 1000000.0;
 constexpr int COORD_X = 1;
 constexpr int COORD_Y = 2;
 
 void selectAperture(LayerFile& file, int dcode);
+// "X<n>", "Y<n>" or both, n = coordinate in millionths rounded half away from
+// zero and clamped to the signed 32-bit range.
 std::string formatCoordinates(double x, double y, int which);
 void flashAt(LayerFile& file, double x, double y);
+// Returns the character count of the last write: positive when the line was
+// written, 0 or less when a write failed or the layer has no file.
 int drawLine(LayerFile& file, double x1, double y1, double x2, double y2);
 int drawRectangle(LayerFile& file, double x1, double y1, double x2, double y2);
