@@ -1,4 +1,81 @@
 #include "commands/dir.h"
 
-// Placeholder until Dir lands.
-void listDirectory(Session&, const std::string&) {}
+#include <cstdio>
+#include <ctime>
+
+#include "commands/list.h"
+#include "library/console.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The 24-character calendar text, as in "Mon Dec 21 02:26:58 2026".
+std::string calendarText(time_t t) {
+  static const char* const WEEKDAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  struct tm local = platform::localTime(t);
+  const char* weekday = (local.tm_wday >= 0 && local.tm_wday < 7) ? WEEKDAYS[local.tm_wday] : "???";
+  const char* month = (local.tm_mon >= 0 && local.tm_mon < 12) ? MONTHS[local.tm_mon] : "???";
+  char text[64];
+  snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", weekday, month, local.tm_mday,
+           local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+  return text;
+}
+
+// Only plain writable files go into the list a ForEach block walks.
+bool listedForEach(const platform::DirEntry& entry) {
+  const uint32_t skipped = platform::ATTR_READ_ONLY | platform::ATTR_HIDDEN |
+                           platform::ATTR_SYSTEM | platform::ATTR_DIRECTORY;
+  return (entry.attributes & skipped) == 0;
+}
+
+const char* marker(const platform::DirEntry& entry, uint32_t attribute, const char* text) {
+  return (entry.attributes & attribute) ? text : "";
+}
+
+}  // namespace
+
+void listDirectory(Session& session, const std::string& pattern) {
+  const std::string prefix = directoryOf(pattern);
+  platform::DirEntry entry;
+  platform::SearchError error = platform::SearchError::None;
+  platform::DirSearch* search = platform::findFirstEntry(pattern, entry, error);
+  if (!search) {
+    out("\n    %s\n",
+        error == platform::SearchError::NotFound ? "File not found" : "Invalid file name");
+    return;
+  }
+
+  if (session.dirListStream) fclose(session.dirListStream);
+  session.dirListStream = platform::openText(DIR_LIST_FILE, "w");
+  if (!session.dirListStream) out("\nList Save failed!");
+  session.dirListValid = false;
+
+  out("\n  %s\n", quotedPath(pattern).c_str());
+  int number = 1;
+  do {
+    out("\n   %2d %-32s %.24s %9lu %s%s%s%s%s", number++, entry.name.c_str(),
+        calendarText(entry.writeTime).c_str(), static_cast<unsigned long>(entry.size),
+        marker(entry, platform::ATTR_ARCHIVE, "A "), marker(entry, platform::ATTR_HIDDEN, "H "),
+        marker(entry, platform::ATTR_READ_ONLY, "Ro "),
+        marker(entry, platform::ATTR_DIRECTORY, "Dir "),
+        marker(entry, platform::ATTR_SYSTEM, "Sys "));
+    if (session.dirListStream && listedForEach(entry)) {
+      fprintf(session.dirListStream, "\"%s%s\"\n", prefix.c_str(), entry.name.c_str());
+    }
+  } while (platform::findNextEntry(search, entry));
+
+  if (session.dirListStream) {
+    // A list the disk did not take whole would make ForEach skip libraries.
+    bool written = fflush(session.dirListStream) == 0 && !ferror(session.dirListStream);
+    written = (fclose(session.dirListStream) == 0) && written;
+    session.dirListStream = nullptr;
+    if (written) {
+      session.dirListValid = true;
+    } else {
+      out("\nList Save failed!");
+    }
+  }
+  platform::endSearch(search);
+}

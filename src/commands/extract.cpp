@@ -1,4 +1,105 @@
 #include "commands/extract.h"
 
-// Placeholder until Extract lands.
-int extractFootprintCache(const std::string&) { return -1; }
+#include <cstdio>
+#include <cstring>
+
+#include "commands/session.h"
+#include "library/console.h"
+#include "library/loader.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* PROJECT_EXTENSION = ".fpc";
+
+// Headers of the sections that may follow the footprint cache. A longer
+// header that begins with one of these ends the cache too.
+const char* const FOLLOWING_SECTIONS[] = {
+    "[options]", "[board]", "[solder_mask_cutouts]", "[parts]", "[nets]", "[texts]", "[end]",
+};
+
+bool beginsWith(const std::string& text, size_t at, const char* prefix) {
+  return text.compare(at, strlen(prefix), prefix) == 0;
+}
+
+bool endsCache(const std::string& line, size_t at) {
+  for (const char* header : FOLLOWING_SECTIONS) {
+    if (beginsWith(line, at, header)) return true;
+  }
+  return false;
+}
+
+// One whole line of any length: the cache is copied unchanged, so a long line
+// must not be split into pieces. LF and CR LF end a line.
+bool readProjectLine(FILE* stream, std::string& line) {
+  line.clear();
+  int c;
+  bool readAny = false;
+  while ((c = getc(stream)) != EOF) {
+    readAny = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r' && c == '\n') line.pop_back();
+  return readAny;
+}
+
+}  // namespace
+
+int extractFootprintCache(const std::string& projectName) {
+  std::string path = projectName;
+  addDefaultExtension(path, PROJECT_EXTENSION);
+  FILE* project = platform::openText(path, "r");
+  if (!project) {
+    out("\n  ** File \"%s\" not found **\n", path.c_str());
+    return -1;
+  }
+  FILE* temp = platform::openText(TEMP_LIBRARY_FILE, "w");
+  if (!temp) {
+    out("\n  ** Unable to open temp file **\n");
+    fclose(project);
+    return -1;
+  }
+
+  std::string line;
+  bool foundSection = false;
+  while (readProjectLine(project, line)) {
+    if (line.find("[footprints]") != std::string::npos) {
+      foundSection = true;
+      break;
+    }
+  }
+  if (!foundSection) {
+    out("\n  ** premature EOF looking for footprints in \"%s\" **", path.c_str());
+  } else {
+    int count = 0;
+    bool complete = false;
+    while (readProjectLine(project, line)) {
+      size_t at = line.find_first_not_of(" \t");
+      if (at == std::string::npos) at = line.size();
+      if (beginsWith(line, at, "name:")) ++count;
+      if (endsCache(line, at)) {
+        complete = true;
+        break;
+      }
+      fwrite(line.data(), 1, line.size(), temp);
+      fputc('\n', temp);
+    }
+    if (!complete) {
+      out("\n  ** premature EOF reading footprints in \"%s\" **", path.c_str());
+    } else {
+      fclose(project);
+      bool written = !ferror(temp);
+      written = (fclose(temp) == 0) && written;
+      if (written) return count;
+      // A cache cut short by a full disk must not replace the open library.
+      out("\n  ** Unable to write temp file **\n");
+      remove(TEMP_LIBRARY_FILE);
+      return -1;
+    }
+  }
+  fclose(project);
+  fclose(temp);
+  remove(TEMP_LIBRARY_FILE);
+  return -1;
+}

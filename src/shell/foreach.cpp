@@ -1,0 +1,157 @@
+#include "shell/foreach.h"
+
+#include <cstdio>
+
+#include "library/console.h"
+#include "platform/platform.h"
+#include "shell/line_source.h"
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void closeStream(FILE*& stream) {
+  if (stream) fclose(stream);
+  stream = nullptr;
+}
+
+void endBlock(Session& session) {
+  closeStream(session.cmdListStream);
+  closeStream(session.dirListStream);
+  session.forEachActive = false;
+}
+
+// The item cut at its last "."; a quoted item gets its closing quote back.
+std::string withoutExtension(const std::string& item) {
+  size_t dot = item.rfind('.');
+  if (dot == std::string::npos) return item;
+  std::string stem = item.substr(0, dot);
+  if (!item.empty() && item[0] == '"') stem += '"';
+  return stem;
+}
+
+}  // namespace
+
+void endCommand(Session& session) {
+  if (session.scriptRunning()) closeStream(session.commandSource);
+}
+
+void forCommand(Session& session) {
+  if (session.forEachActive) {
+    out("\n  Nested blocks not allowed");
+    return;
+  }
+  if (!session.dirListValid) {
+    out("\n  No valid directory list");
+    return;
+  }
+  if (!captureBlock(session)) {
+    out("\n  For Each list failure");
+    return;
+  }
+  if (!confirmQuestion(session, "Run?")) return;
+  session.forEachActive = true;
+  session.dirListStream = platform::openText(DIR_LIST_FILE, "r");
+  if (!session.dirListStream) {
+    out("\n  Can't open dir list");
+    session.forEachActive = false;
+    return;
+  }
+  session.cmdListStream = platform::openText(CMD_LIST_FILE, "r");
+  if (!session.cmdListStream) {
+    out("\n  Can't read Cmd list");
+    endBlock(session);
+    return;
+  }
+  session.dirListItemNumber = 0;
+  if (!nextDirListItem(session)) endBlock(session);
+}
+
+bool captureBlock(Session& session) {
+  session.cmdListStream = platform::openText(CMD_LIST_FILE, "w");
+  if (!session.cmdListStream) {
+    session.forEachActive = false;
+    return false;
+  }
+  session.blockCapture = true;
+  std::string line;
+  while (nextCommandLine(session, line)) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos) at = line.size();
+    if (line.size() - at >= 2 && upper(line[at]) == 'E' && upper(line[at + 1]) == 'N') break;
+    if (at < line.size() && upper(line[at]) == 'F') {
+      out("\n  Nested blocks not allowed");
+      continue;
+    }
+    fputs(line.c_str(), session.cmdListStream);
+    fputc('\n', session.cmdListStream);
+  }
+  // A list the disk did not take whole would run a different block.
+  bool written = !ferror(session.cmdListStream);
+  written = (fclose(session.cmdListStream) == 0) && written;
+  session.cmdListStream = nullptr;
+  session.blockCapture = false;
+  return written;
+}
+
+bool nextDirListItem(Session& session) {
+  std::string listLine;
+  if (!session.dirListStream || !readWholeLine(session.dirListStream, listLine)) {
+    closeStream(session.dirListStream);
+    session.dirListItem.clear();
+    return false;
+  }
+  session.dirListItem = makeDirListItem(listLine);
+  ++session.dirListItemNumber;
+  return true;
+}
+
+bool nextBlockLine(Session& session, std::string& line) {
+  std::string stored;
+  if (!readLimitedLine(session.cmdListStream, stored)) {
+    rewind(session.cmdListStream);
+    if (!nextDirListItem(session) || !readLimitedLine(session.cmdListStream, stored)) {
+      endBlock(session);
+      return false;
+    }
+  }
+  line = substituteBlockLine(stored, session.dirListItem, session.dirListItemNumber);
+  return true;
+}
+
+std::string makeDirListItem(const std::string& listLine) {
+  std::string path;
+  for (char c : listLine) {
+    if (c != '"' && c != '\r' && c != '\n') path += c;
+  }
+  // The word splitter breaks at blanks and tabs, so either needs the quotes.
+  if (path.find_first_of(" \t") == std::string::npos) {
+    if (path.size() > MAX_LINE_LENGTH) path.resize(MAX_LINE_LENGTH);
+    return path;
+  }
+  if (path.size() > MAX_LINE_LENGTH - 2) path.resize(MAX_LINE_LENGTH - 2);
+  return "\"" + path + "\"";
+}
+
+std::string substituteBlockLine(const std::string& stored, const std::string& item,
+                                unsigned itemNumber) {
+  std::string line;
+  const std::string number = std::to_string(itemNumber);
+  const std::string stem = withoutExtension(item);
+  for (char c : stored) {
+    if (c == '$') {
+      line += item;
+    } else if (c == '#') {
+      line += number;
+    } else if (c == '@') {
+      line += stem;
+    } else {
+      line += c;
+    }
+    if (line.size() >= MAX_LINE_LENGTH) break;
+  }
+  if (line.size() > MAX_LINE_LENGTH) line.resize(MAX_LINE_LENGTH);
+  size_t end = line.find_first_of("\r\n");
+  if (end != std::string::npos) line.resize(end);
+  return line;
+}

@@ -1,0 +1,4 @@
+// The Help command's text.
+#pragma once
+
+void printHelp();

@@ -1,0 +1,36 @@
+// Where command lines come from: a running ForEach block, the script, or the
+// keyboard with its prompt; and the yes/no question every command asks.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "commands/session.h"
+
+// Reads one line as a 256-byte fgets buffer would: at most `limit`
+// characters up to and including the next line feed, so a longer line comes
+// back in pieces (and one of exactly `limit` characters is followed by an
+// empty line). A CR directly before the LF is not part of the line and does
+// not count toward the limit. Text after a NUL byte is not seen. False at the
+// end of the stream when nothing was read.
+bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LENGTH);
+
+// As readLimitedLine, but the whole line whatever its length.
+bool readWholeLine(FILE* stream, std::string& line);
+
+// The keyboard is standard input; tests may point it at another stream.
+// Output is flushed before every read so prompts and questions show. Once the
+// keyboard has ended it stays ended.
+void setKeyboardStream(FILE* stream);
+bool readKeyboardLine(std::string& line);
+
+void showPrompt(const Session& session);
+
+// The next command line, cut at its first LF and CR: from the running block,
+// else the script, else the keyboard. An ended block gives one empty line.
+// False at the end of keyboard input.
+bool nextCommandLine(Session& session, std::string& line);
+
+// Yes by itself while a script or a block supplies the lines; otherwise asks
+// until the answer begins with y or n. The end of the keyboard counts as no.
+bool confirmQuestion(Session& session, const std::string& question);
