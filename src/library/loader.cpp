@@ -18,12 +18,19 @@ FILE* openLibraryFile(std::string& path, const char* mode) {
 uint32_t fileAttributes(const std::string& path) { return platform::fileAttributes(path); }
 
 int loadLibrary(std::string& path, Library& library) {
+  // A path the Library cannot hold whole would be saved under a shortened
+  // name, so it is not loaded at all.
+  addDefaultExtension(path, LIBRARY_EXTENSION);
+  if (path.size() > MAX_PATH_LENGTH) return -1;
   FILE* stream = openLibraryFile(path, "r");
   if (!stream) return -1;
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
-  loadLines(load.reader, stream);
+  // A stream that opens but cannot be read (a directory, say) counts as a
+  // file that cannot be opened, not as an empty library.
+  bool readable = loadLines(load.reader, stream);
   fclose(stream);
+  if (!readable) return -1;
   load.errorStream = platform::openText(ERROR_LIST_FILE, "w");
   uint32_t read = readLibrary(load, library);
   if (load.errorStream) fclose(load.errorStream);
@@ -85,8 +92,10 @@ void checkDuplicateNames(LoadState& load, Library& library) {
   std::vector<LibInfo>& table = load.libInfoTable;
   load.duplicateTotal = 0;
   load.caseMatchTotal = 0;
+  // Cleared even for a single entry: a table built from footprints that were
+  // flagged earlier must not keep a flag no other name justifies.
+  for (LibInfo& entry : table) entry.nameFlags = 0;
   if (table.size() >= 2) {
-    for (LibInfo& entry : table) entry.nameFlags = 0;
     flagEqualRuns(table, compareExact, NAME_DUPLICATE);
     flagEqualRuns(table, compareFolded, NAME_CASE_MATCH);
     for (const LibInfo& entry : table) {

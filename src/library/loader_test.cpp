@@ -1,0 +1,298 @@
+#include "library/loader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+// A working directory of its own for the loads of one test: the error list
+// file is written to the current directory.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    char pattern[] = "/tmp/kestrin-loader-XXXXXX";
+    path_ = mkdtemp(pattern);
+    char here[4096];
+    previous_ = getcwd(here, sizeof here);
+    EXPECT_EQ(chdir(path_.c_str()), 0);
+  }
+  ~ScratchDirectory() {
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
+    std::string command = "chmod -R u+w '" + path_ + "' && rm -rf '" + path_ + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+  }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+TEST(AddDefaultExtension, OnlyWhenTheLastComponentHasNoDot) {
+  struct Case {
+    const char* path;
+    const char* result;
+  } cases[] = {
+      {"parts", "parts.fpl"},
+      {"parts.lib", "parts.lib"},
+      {"my.dir/parts", "my.dir/parts.fpl"},
+      {"../libs/abc", "../libs/abc.fpl"},
+      {"libs/abc.old", "libs/abc.old"},
+      // A backslash is an ordinary character here: one component with a dot.
+      {"my.dir\\parts", "my.dir\\parts"},
+      {".hidden", ".hidden"},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.path;
+    addDefaultExtension(path, ".fpl");
+    EXPECT_EQ(path, c.result) << c.path;
+  }
+}
+
+TEST(LoadLibrary, UnopenableFileChangesNothing) {
+  ScratchDirectory directory;
+  writeFile(ERROR_LIST_FILE, "earlier messages");
+  ASSERT_EQ(mkdir("folder.fpl", 0755), 0);
+
+  struct Case {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"missing", "missing.fpl"},
+      // Opens on this platform but cannot be read.
+      {"folder", "folder.fpl"},
+      // Longer than a Library can hold: refused rather than shortened.
+      {std::string(300, 'p'), std::string(300, 'p') + ".fpl"},
+  };
+  for (const Case& c : cases) {
+    Library library;
+    library.path = "before.fpl";
+    library.attributes = 7;
+    library.errorCount = 2;
+    std::string path = c.name;
+    EXPECT_EQ(loadLibrary(path, library), -1) << c.shown;
+    EXPECT_EQ(path, c.shown);
+    EXPECT_EQ(library.path, "before.fpl");
+    EXPECT_EQ(library.attributes, 7u);
+    EXPECT_EQ(library.errorCount, 2u);
+    EXPECT_EQ(readFile(ERROR_LIST_FILE), "earlier messages");
+  }
+}
+
+TEST(LoadLibrary, EmptyFileKeepsPathAndAttributesAndResetsTotals) {
+  ScratchDirectory directory;
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  writeFile("sub/empty.fpl", "no footprints here\n\n");
+  writeFile(ERROR_LIST_FILE, "earlier messages");
+
+  Library library;
+  library.errorCount = 3;
+  library.warningCount = 4;
+  library.duplicateCount = 5;
+  library.changed = 1;
+  std::string path = "sub/empty";
+  EXPECT_EQ(loadLibrary(path, library), 0);
+  EXPECT_EQ(library.path, "sub/empty.fpl");
+  EXPECT_EQ(library.attributes, 0u);
+  EXPECT_EQ(library.count(), 0u);
+  EXPECT_EQ(library.errorCount, 0u);
+  EXPECT_EQ(library.warningCount, 0u);
+  EXPECT_EQ(library.duplicateCount, 0u);
+  EXPECT_EQ(library.changed, 0);
+  // Every load that opens its file replaces the error list.
+  EXPECT_TRUE(exists(ERROR_LIST_FILE));
+  EXPECT_EQ(readFile(ERROR_LIST_FILE), "");
+}
+
+TEST(LoadLibrary, ReadOnlyFileSetsAttributeBitZero) {
+  ScratchDirectory directory;
+  writeFile("locked.fpl", "\n");
+  ASSERT_EQ(chmod("locked.fpl", 0444), 0);
+  Library library;
+  std::string path = "locked.fpl";
+  EXPECT_EQ(loadLibrary(path, library), 0);
+  EXPECT_EQ(library.attributes & ATTRIBUTE_READ_ONLY, ATTRIBUTE_READ_ONLY);
+}
+
+namespace {
+
+// The duplicate-name check as the file format's tools have always done it:
+// repeated sweeps over neighbouring pairs, exchanging whole entries, flagging
+// equal neighbours. Quadratic; the reference for the fast check.
+int compareBytes(const std::string& a, const std::string& b, bool foldCase) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (foldCase) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    }
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+void sweepPass(std::vector<LibInfo>& table, bool foldCase, uint32_t flag) {
+  bool exchanged = true;
+  while (exchanged) {
+    exchanged = false;
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+      int order = compareBytes(table[i].name, table[i + 1].name, foldCase);
+      if (order > 0) {
+        std::swap(table[i], table[i + 1]);
+        exchanged = true;
+      } else if (order == 0) {
+        table[i].nameFlags |= flag;
+        table[i + 1].nameFlags |= flag;
+      }
+    }
+  }
+}
+
+struct ReferenceResult {
+  std::vector<uint32_t> flagsByIndex;
+  uint32_t duplicates = 0;
+  uint32_t caseMatches = 0;
+};
+
+ReferenceResult referenceCheck(std::vector<LibInfo> table) {
+  ReferenceResult result;
+  result.flagsByIndex.assign(table.size(), 0);
+  if (table.size() < 2) return result;
+  for (LibInfo& entry : table) entry.nameFlags = 0;
+  sweepPass(table, false, NAME_DUPLICATE);
+  sweepPass(table, true, NAME_CASE_MATCH);
+  for (const LibInfo& entry : table) {
+    result.flagsByIndex[static_cast<size_t>(entry.index)] = entry.nameFlags;
+    if (entry.nameFlags & NAME_DUPLICATE) {
+      result.duplicates++;
+    } else if (entry.nameFlags & NAME_CASE_MATCH) {
+      result.caseMatches++;
+    }
+  }
+  return result;
+}
+
+// A library and its load table as the reader leaves them: one entry per
+// footprint, in library order.
+struct LoadedNames {
+  Library library;
+  LoadState load;
+};
+
+void addLoaded(LoadedNames& loaded, const std::string& name, uint32_t errors = 0) {
+  auto footprint = std::make_unique<Footprint>();
+  footprint->name = name;
+  LibInfo entry;
+  entry.name = name;
+  entry.index = static_cast<int32_t>(loaded.library.count());
+  entry.errorCount = errors;
+  loaded.load.libInfoTable.push_back(entry);
+  loaded.load.loadErrorCount += errors;
+  loaded.library.footprints.push_back(std::move(footprint));
+}
+
+}  // namespace
+
+TEST(CheckDuplicateNames, ExactDuplicatesCarryBothFlagsCaseMatchesOne) {
+  LoadedNames loaded;
+  addLoaded(loaded, "R1");
+  addLoaded(loaded, "R1");
+  addLoaded(loaded, "r1");
+  addLoaded(loaded, "C1");
+  loaded.load.loadWarningCount = 4;
+  checkDuplicateNames(loaded.load, loaded.library);
+
+  const auto& fp = loaded.library.footprints;
+  EXPECT_EQ(fp[0]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
+  EXPECT_EQ(fp[1]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
+  EXPECT_EQ(fp[2]->nameFlags, NAME_CASE_MATCH);
+  EXPECT_EQ(fp[3]->nameFlags, 0u);
+  EXPECT_EQ(loaded.library.duplicateCount, 2u);
+  EXPECT_EQ(loaded.library.warningCount, 1u + 4u);
+  EXPECT_EQ(loaded.library.errorCount, 0u);
+  // The library's order is untouched.
+  EXPECT_EQ(fp[2]->name, "r1");
+  EXPECT_EQ(fp[3]->name, "C1");
+}
+
+TEST(CheckDuplicateNames, SingleFootprintIsNeverFlaggedButKeepsItsError) {
+  LoadedNames loaded;
+  addLoaded(loaded, "ONLY", 1);
+  // A flag left from an earlier check (a table rebuilt after edits) goes.
+  loaded.load.libInfoTable[0].nameFlags = NAME_DUPLICATE;
+  checkDuplicateNames(loaded.load, loaded.library);
+  EXPECT_EQ(loaded.library.footprints[0]->nameFlags, 0u);
+  EXPECT_EQ(loaded.library.footprints[0]->errorCount, 1u);
+  EXPECT_EQ(loaded.library.errorCount, 1u);
+  EXPECT_EQ(loaded.library.duplicateCount, 0u);
+  EXPECT_EQ(loaded.library.warningCount, 0u);
+}
+
+TEST(CheckDuplicateNames, MatchesNeighbourSweepsOnRandomNameSets) {
+  std::mt19937 random(20240611);
+  // Few letters, short names: many exact and case-only collisions. Bytes
+  // above 127 are never folded.
+  const std::string letters = "aAbB1_\xe9\xc9";
+  for (int trial = 0; trial < 400; ++trial) {
+    LoadedNames loaded;
+    size_t count = random() % 40;
+    for (size_t i = 0; i < count; ++i) {
+      std::string name;
+      size_t length = random() % 4;
+      for (size_t k = 0; k < length; ++k) name += letters[random() % letters.size()];
+      addLoaded(loaded, name, random() % 5 == 0 ? 1 : 0);
+    }
+    loaded.load.loadWarningCount = static_cast<uint32_t>(random() % 3);
+    ReferenceResult expected = referenceCheck(loaded.load.libInfoTable);
+    checkDuplicateNames(loaded.load, loaded.library);
+
+    for (size_t i = 0; i < count; ++i) {
+      const Footprint& footprint = *loaded.library.footprints[i];
+      ASSERT_EQ(footprint.nameFlags, expected.flagsByIndex[i])
+          << "trial " << trial << " footprint " << i << " \"" << footprint.name << "\"";
+      ASSERT_EQ(footprint.errorCount, loaded.load.libInfoTable[i].errorCount);
+    }
+    ASSERT_EQ(loaded.library.duplicateCount, expected.duplicates) << "trial " << trial;
+    ASSERT_EQ(loaded.library.warningCount, expected.caseMatches + loaded.load.loadWarningCount)
+        << "trial " << trial;
+    ASSERT_EQ(loaded.library.errorCount, loaded.load.loadErrorCount);
+  }
+}
+
+TEST(CheckDuplicateNames, LargeGroupsAreFlaggedWhole) {
+  LoadedNames loaded;
+  for (uint32_t i = 0; i < MAX_FOOTPRINTS; ++i) addLoaded(loaded, i % 2 ? "SAME" : "same");
+  checkDuplicateNames(loaded.load, loaded.library);
+  EXPECT_EQ(loaded.library.duplicateCount, MAX_FOOTPRINTS);
+  EXPECT_EQ(loaded.library.warningCount, 0u);
+  for (const auto& footprint : loaded.library.footprints) {
+    ASSERT_EQ(footprint->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
+  }
+}
