@@ -14,19 +14,6 @@ namespace {
 
 constexpr double DEFAULT_PLOT_WIDTH = 7.695;
 constexpr double PLOT_MARGIN = 0.305;
-constexpr size_t MAX_MASK_TEXT_LENGTH = 255;
-
-std::string buildMaskText(const Words& words) {
-  std::string text = "Plot Mask = ";
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += words[i];
-    if (text.size() > MAX_MASK_TEXT_LENGTH) break;
-  }
-  std::string limited;
-  setLimited(limited, text, MAX_MASK_TEXT_LENGTH);
-  return limited;
-}
 
 // Reads the switches in front of the first pattern; returns the index of the
 // first pattern, or words.size() + 1 when the help text ended the command.
@@ -107,9 +94,21 @@ void plotSelection(PlotState& plot, Library& library, const Words& words, size_t
 
 }  // namespace
 
+std::string buildPlotMaskText(const Words& words) {
+  std::string text = "Plot Mask = ";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += words[i];
+    if (text.size() > MAX_MASK_TEXT_LENGTH) break;
+  }
+  std::string limited;
+  setLimited(limited, text, MAX_MASK_TEXT_LENGTH);
+  return limited;
+}
+
 void plotCommand(Session& session, const Words& words) {
   PlotState plot;
-  plot.plotMaskText = buildMaskText(words);
+  plot.plotMaskText = buildPlotMaskText(words);
   plot.plotWidth = DEFAULT_PLOT_WIDTH;
   plot.allowDuplicatePlots = false;
   plot.libraryFileName = session.libraryFileName;

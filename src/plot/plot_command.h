@@ -8,3 +8,7 @@
 // needed).
 void plotCommand(Session& session, const Words& words);
 void closeLayerFiles(PlotState& plot);
+
+constexpr size_t MAX_MASK_TEXT_LENGTH = 255;
+// "Plot Mask = " and the words joined by ", ", cut at MAX_MASK_TEXT_LENGTH.
+std::string buildPlotMaskText(const Words& words);

@@ -1,0 +1,366 @@
+#include "plot/aperture_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+Pad pad(uint32_t shape, double width, double len1 = 0, double len2 = 0, double radius = 0) {
+  Pad p;
+  p.shape = shape;
+  p.width = width;
+  p.len1 = len1;
+  p.len2 = len2;
+  p.radius = radius;
+  return p;
+}
+
+Pin throughHolePin(double padWidth, double hole) {
+  Pin pin;
+  pin.name = "1";
+  pin.holeDiameter = hole;
+  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, padWidth);
+  pin.pads[SLOT_INNER_PAD] = pad(SHAPE_ROUND, padWidth);
+  pin.pads[SLOT_BOTTOM_PAD] = pad(SHAPE_ROUND, padWidth);
+  return pin;
+}
+
+Pin smtPin(const Pad& top, uint32_t angle = 0) {
+  Pin pin;
+  pin.name = "1";
+  pin.angle = angle;
+  pin.pads[SLOT_TOP_PAD] = top;
+  return pin;
+}
+
+struct Expected {
+  int dcode;
+  int kind;
+  double size;
+};
+
+void expectEntries(const ApertureList& list, std::initializer_list<Expected> expected,
+                   const char* layer) {
+  ASSERT_EQ(list.entries.size(), expected.size()) << layer;
+  size_t i = 0;
+  for (const Expected& e : expected) {
+    EXPECT_EQ(list.entries[i].dcode, e.dcode) << layer << " entry " << i;
+    EXPECT_EQ(list.entries[i].kind, e.kind) << layer << " entry " << i;
+    EXPECT_DOUBLE_EQ(list.entries[i].sizes[0], e.size) << layer << " entry " << i;
+    ++i;
+  }
+}
+
+std::vector<int> dcodes(const ApertureList& list) {
+  std::vector<int> result;
+  for (const Aperture& a : list.entries) result.push_back(a.dcode);
+  return result;
+}
+
+}  // namespace
+
+TEST(ApertureTable, ThroughHoleFootprintFillsEveryCopperLayerAndSortsSilk) {
+  PlotState plot;
+  Footprint fp;
+  fp.refWidth = 0.005;
+  fp.pins.push_back(throughHolePin(0.06, 0.035));
+  collectFootprintApertures(plot, fp);
+
+  const auto& lists = plot.apertureLists;
+  expectEntries(lists[LAYER_TOP], {{10, APERTURE_CIRCLE, 0.001}, {11, APERTURE_CIRCLE, 0.06}}, "Top");
+  expectEntries(lists[LAYER_INNER], {{10, APERTURE_CIRCLE, 0.06}}, "Inner");
+  expectEntries(lists[LAYER_BOTTOM], {{10, APERTURE_CIRCLE, 0.06}}, "Bottom");
+  expectEntries(lists[LAYER_HOLES], {{10, APERTURE_CIRCLE, 0.035}}, "Holes");
+  expectEntries(lists[LAYER_SILK],
+                {{10, APERTURE_CIRCLE, 0.005},
+                 {11, APERTURE_CIRCLE, 0.0025},
+                 {12, APERTURE_CIRCLE, 0.0075},
+                 {13, APERTURE_CIRCLE, 0.0007}},
+                "Silk");
+  EXPECT_TRUE(lists[LAYER_BSILK].entries.empty());
+
+  EXPECT_EQ(fp.refTextDcode, 10);
+  EXPECT_EQ(fp.labelDcode, 10);
+  EXPECT_EQ(plot.framePenDcode, 11);
+  EXPECT_EQ(plot.titlePenDcode, 12);
+  EXPECT_EQ(fp.pinNameDcode, 13);
+  EXPECT_EQ(fp.bottomPinNameDcode, 0);
+  const Pin& pin = fp.pins[0];
+  EXPECT_EQ(pin.topPadDcode, 11);
+  EXPECT_EQ(pin.innerPadDcode, 10);
+  EXPECT_EQ(pin.bottomPadDcode, 10);
+  EXPECT_EQ(pin.holeDcode, 10);
+
+  sortApertureList(plot.apertureLists[LAYER_SILK]);
+  EXPECT_EQ(dcodes(lists[LAYER_SILK]), (std::vector<int>{13, 11, 10, 12}));
+}
+
+TEST(ApertureTable, PadSharingFollowsTheRuleOfEachKind) {
+  struct Case {
+    const char* what;
+    Pad a;
+    uint32_t angleA;
+    Pad b;
+    uint32_t angleB;
+    bool shared;
+  } cases[] = {
+      {"rect 0 / 90", pad(SHAPE_RECT, 0.05, 0.03, 0.04), 0, pad(SHAPE_RECT, 0.05, 0.03, 0.04), 90, false},
+      {"rect 0 / 180", pad(SHAPE_RECT, 0.05, 0.03, 0.04), 0, pad(SHAPE_RECT, 0.05, 0.03, 0.04), 180, true},
+      {"rect 90 / 270", pad(SHAPE_RECT, 0.05, 0.03, 0.04), 90, pad(SHAPE_RECT, 0.05, 0.03, 0.04), 270, true},
+      {"rect lengths one by one", pad(SHAPE_RECT, 0.05, 0.03, 0.03), 0, pad(SHAPE_RECT, 0.05, 0.02, 0.04), 0, false},
+      {"oval 0 / 90", pad(SHAPE_OVAL, 0.05, 0.03, 0.04), 0, pad(SHAPE_OVAL, 0.05, 0.03, 0.04), 90, false},
+      {"rounded radius", pad(SHAPE_ROUNDED_RECT, 0.05, 0.03, 0.04, 0.01), 0,
+       pad(SHAPE_ROUNDED_RECT, 0.05, 0.03, 0.04, 0.02), 0, false},
+      {"rounded equal", pad(SHAPE_ROUNDED_RECT, 0.05, 0.03, 0.04, 0.01), 0,
+       pad(SHAPE_ROUNDED_RECT, 0.05, 0.03, 0.04, 0.01), 180, true},
+      {"square ignores angle", pad(SHAPE_SQUARE, 0.05), 0, pad(SHAPE_SQUARE, 0.05), 90, true},
+      {"octagon ignores angle", pad(SHAPE_OCTAGON, 0.05), 0, pad(SHAPE_OCTAGON, 0.05), 90, true},
+      {"round ignores lengths", pad(SHAPE_ROUND, 0.05, 0.01), 0, pad(SHAPE_ROUND, 0.05, 0.02), 90, true},
+      {"round vs square", pad(SHAPE_ROUND, 0.05), 0, pad(SHAPE_SQUARE, 0.05), 0, false},
+      {"round widths", pad(SHAPE_ROUND, 0.05), 0, pad(SHAPE_ROUND, 0.0500001), 0, false},
+  };
+  for (const Case& c : cases) {
+    ApertureList list;
+    int a = addPadAperture(list, c.a, c.angleA);
+    int b = addPadAperture(list, c.b, c.angleB);
+    EXPECT_EQ(a, 10) << c.what;
+    EXPECT_EQ(b, c.shared ? 10 : 11) << c.what;
+    EXPECT_EQ(list.entries.size(), c.shared ? 1u : 2u) << c.what;
+  }
+}
+
+TEST(ApertureTable, PadEntriesRecordOrientationAndAllSizes) {
+  ApertureList list;
+  addPadAperture(list, pad(SHAPE_ROUNDED_RECT, 0.05, 0.03, 0.04, 0.01), 270);
+  addPadAperture(list, pad(SHAPE_OCTAGON, 0.05, 0.01, 0.02, 0.003), 90);
+  ASSERT_EQ(list.entries.size(), 2u);
+  EXPECT_EQ(list.entries[0].orientation, 1);
+  EXPECT_EQ(list.entries[1].orientation, 0);  // octagons are not oriented
+  EXPECT_DOUBLE_EQ(list.entries[0].sizes[3], 0.01);
+  EXPECT_DOUBLE_EQ(list.entries[1].sizes[2], 0.02);
+  EXPECT_TRUE(list.needsRoundedRectangleMacro);
+}
+
+TEST(ApertureTable, PadsWithoutAnApertureAddNothing) {
+  ApertureList list;
+  addPadAperture(list, pad(SHAPE_ROUND, 0.05), 0);
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_NONE, 0.05), 0), 0);
+  EXPECT_EQ(addPadAperture(list, pad(7, 0.05), 0), 0);
+  EXPECT_EQ(addPadAperture(list, pad(0xFFFFFFFFu, 0.05), 0), 0);
+  EXPECT_EQ(list.entries.size(), 1u);
+}
+
+TEST(ApertureTable, SecondFootprintReusesExistingApertures) {
+  PlotState plot;
+  Footprint first;
+  first.refWidth = 0.005;
+  first.pins.push_back(throughHolePin(0.06, 0.035));
+  collectFootprintApertures(plot, first);
+  size_t counts[PLOT_LAYER_COUNT];
+  for (int l = 0; l < PLOT_LAYER_COUNT; ++l) counts[l] = plot.apertureLists[l].entries.size();
+
+  Footprint second = first;
+  second.refTextDcode = second.labelDcode = second.pinNameDcode = 0;
+  second.pins[0] = throughHolePin(0.06, 0.035);
+  collectFootprintApertures(plot, second);
+  for (int l = 0; l < PLOT_LAYER_COUNT; ++l) {
+    EXPECT_EQ(plot.apertureLists[l].entries.size(), counts[l]) << plotLayerName(l);
+  }
+  EXPECT_EQ(second.refTextDcode, first.refTextDcode);
+  EXPECT_EQ(second.labelDcode, first.labelDcode);
+  EXPECT_EQ(second.pinNameDcode, first.pinNameDcode);
+  EXPECT_EQ(second.pins[0].topPadDcode, first.pins[0].topPadDcode);
+  EXPECT_EQ(second.pins[0].holeDcode, first.pins[0].holeDcode);
+}
+
+TEST(ApertureTable, PensAndPadsShareWithTheFixedPens) {
+  PlotState plot;
+  Footprint fp;
+  fp.refWidth = 0.0025;  // the frame pen
+  FootprintText text;
+  text.strokeWidth = 0.0025;
+  fp.texts.push_back(text);
+  fp.pins.push_back(smtPin(pad(SHAPE_ROUND, 0.001)));  // the label pen
+  collectFootprintApertures(plot, fp);
+  EXPECT_EQ(fp.labelDcode, 10);
+  EXPECT_EQ(fp.pins[0].topPadDcode, 10);
+  EXPECT_EQ(plot.apertureLists[LAYER_TOP].entries.size(), 1u);
+  EXPECT_EQ(fp.refTextDcode, 10);
+  EXPECT_EQ(plot.framePenDcode, 10);
+  EXPECT_EQ(fp.texts[0].dcode, 10);
+}
+
+TEST(ApertureTable, ThinPensAndHolesGetNoAperture) {
+  PlotState plot;
+  Footprint fp;
+  fp.flags = FP_VALUE_TEXT;
+  fp.refWidth = 0.000009;
+  fp.valueWidth = 0.00001;  // the bound itself is a pen
+  FootprintText thin;
+  thin.strokeWidth = 0;
+  fp.texts.push_back(thin);
+  Polyline hairline;  // width 0: still a circle
+  fp.polylines.push_back(hairline);
+  Pin pin = smtPin(pad(SHAPE_ROUND, 0.05));
+  pin.holeDiameter = 0.00009;
+  fp.pins.push_back(pin);
+  collectFootprintApertures(plot, fp);
+  EXPECT_EQ(fp.refTextDcode, 0);
+  EXPECT_NE(fp.valueTextDcode, 0);
+  EXPECT_EQ(fp.texts[0].dcode, 0);
+  EXPECT_NE(fp.polylines[0].dcode, 0);
+  EXPECT_DOUBLE_EQ(plot.apertureLists[LAYER_SILK].entries[fp.polylines[0].dcode - 10].sizes[0], 0);
+  EXPECT_EQ(fp.pins[0].holeDcode, 0);
+  EXPECT_TRUE(plot.apertureLists[LAYER_HOLES].entries.empty());
+  // A hole above 0, even too small to drill, still names the pin on Silk.
+  EXPECT_NE(fp.pinNameDcode, 0);
+}
+
+TEST(ApertureTable, MarkersAndGlueSpots) {
+  PlotState plot;
+  Footprint fp;
+  fp.flags = FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE;
+  fp.centroidAngle = 180;
+  GlueSpot tiny, none, big;
+  tiny.diameter = 0.001;
+  big.diameter = 0.03;
+  fp.glueSpots = {tiny, none, big};
+  collectFootprintApertures(plot, fp);
+  const ApertureList& silk = plot.apertureLists[LAYER_SILK];
+  EXPECT_TRUE(silk.needsCentroidMacro);
+  EXPECT_TRUE(silk.needsAngleMacro);
+  EXPECT_TRUE(silk.needsGlueMacros);
+  EXPECT_FALSE(silk.needsRoundedRectangleMacro);
+  EXPECT_EQ(silk.entries[fp.centroidDcode - 10].kind, APERTURE_CENTROID);
+  EXPECT_EQ(silk.entries[fp.angleDcode - 10].kind, APERTURE_ANGLE_0 + 2);
+  EXPECT_EQ(fp.glueSpots[0].dcode, fp.glueSpots[1].dcode);
+  const Aperture& defaultGlue = silk.entries[fp.glueSpots[0].dcode - 10];
+  EXPECT_EQ(defaultGlue.kind, APERTURE_DEFAULT_GLUE);
+  EXPECT_DOUBLE_EQ(defaultGlue.sizes[0], 0.02);
+  EXPECT_EQ(silk.entries[fp.glueSpots[2].dcode - 10].kind, APERTURE_GLUE);
+
+  // Without FP_GLUE the spots are not registered and the macros not asked for.
+  PlotState other;
+  Footprint noGlue = fp;
+  noGlue.flags = 0;
+  collectFootprintApertures(other, noGlue);
+  EXPECT_FALSE(other.apertureLists[LAYER_SILK].needsGlueMacros);
+  EXPECT_FALSE(other.apertureLists[LAYER_SILK].needsCentroidMacro);
+}
+
+TEST(ApertureTable, CentroidAnglesOfAFullTurnOrMoreAreReduced) {
+  struct Case {
+    uint32_t angle;
+    int kind;
+  } cases[] = {{0, 10}, {89, 10}, {90, 11}, {270, 13}, {359, 13}, {360, 10}, {450, 11}, {4294967295u, 10 + (4294967295u % 360) / 90}};
+  for (const Case& c : cases) {
+    PlotState plot;
+    Footprint fp;
+    fp.flags = FP_CENTROID_ANGLE;
+    fp.centroidAngle = c.angle;
+    collectFootprintApertures(plot, fp);
+    const Aperture& a = plot.apertureLists[LAYER_SILK].entries[fp.angleDcode - 10];
+    EXPECT_EQ(a.kind, c.kind) << c.angle;
+  }
+}
+
+TEST(ApertureTable, PinNamePensFollowTopPadHoleAndBottomPad) {
+  PlotState plot;
+  Footprint fp;
+  Pin bottomOnly;
+  bottomOnly.pads[SLOT_BOTTOM_PAD] = pad(SHAPE_ROUND, 0.05);
+  fp.pins.push_back(bottomOnly);
+  collectFootprintApertures(plot, fp);
+  EXPECT_EQ(fp.pinNameDcode, 0);
+  EXPECT_EQ(fp.bottomPinNameDcode, 10);
+  EXPECT_DOUBLE_EQ(plot.apertureLists[LAYER_BSILK].entries[0].sizes[0], 0.0007);
+
+  // A plated hole with a bottom pad is named on Silk only.
+  PlotState plot2;
+  Footprint th;
+  th.pins.push_back(throughHolePin(0.06, 0.035));
+  collectFootprintApertures(plot2, th);
+  EXPECT_EQ(th.bottomPinNameDcode, 0);
+  EXPECT_TRUE(plot2.apertureLists[LAYER_BSILK].entries.empty());
+}
+
+TEST(ApertureSort, OrdersByKindOrientationAndSizeKeepingDcodes) {
+  ApertureList list;
+  addPadAperture(list, pad(SHAPE_ROUND, 0.02), 0);                // D10
+  addPadAperture(list, pad(SHAPE_RECT, 0.05, 0.03, 0.04), 0);     // D11
+  addPadAperture(list, pad(SHAPE_ROUND, 0.01), 0);                // D12
+  sortApertureList(list);
+  EXPECT_EQ(dcodes(list), (std::vector<int>{12, 10, 11}));
+  // The index still finds every entry after the reorder.
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_RECT, 0.05, 0.03, 0.04), 180), 11);
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_ROUND, 0.02), 0), 10);
+  EXPECT_EQ(list.entries.size(), 3u);
+}
+
+TEST(ApertureSort, SameResultAsExchangingNeighbours) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 50; ++round) {
+    ApertureList list;
+    int n = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < n; ++i) {
+      static const uint32_t shapes[] = {SHAPE_ROUND, SHAPE_SQUARE, SHAPE_RECT, SHAPE_OVAL};
+      uint32_t shape = shapes[random() % 4];
+      // Few distinct values, so that many entries tie on all three keys.
+      double width = 0.01 * (1 + random() % 3);
+      addPadAperture(list, pad(shape, width, 0.01 * (random() % 4), 0.01), (random() % 4) * 90);
+    }
+    std::vector<Aperture> reference = list.entries;
+    for (bool exchanged = true; exchanged;) {
+      exchanged = false;
+      for (size_t i = 0; i + 1 < reference.size(); ++i) {
+        const Aperture& a = reference[i];
+        const Aperture& b = reference[i + 1];
+        if (a.kind > b.kind || (a.kind == b.kind && a.orientation > b.orientation) ||
+            (a.kind == b.kind && a.orientation == b.orientation && a.sizes[0] > b.sizes[0])) {
+          std::swap(reference[i], reference[i + 1]);
+          exchanged = true;
+        }
+      }
+    }
+    sortApertureList(list);
+    std::vector<int> expected;
+    for (const Aperture& a : reference) expected.push_back(a.dcode);
+    ASSERT_EQ(dcodes(list), expected) << "round " << round;
+  }
+}
+
+TEST(ApertureTable, NanSizesEqualNothingAndSortSafely) {
+  ApertureList list;
+  double nan = std::nan("");
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_ROUND, nan), 0), 10);
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_ROUND, nan), 0), 11);
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_ROUND, 0.01), 0), 12);
+  sortApertureList(list);
+  EXPECT_EQ(dcodes(list), (std::vector<int>{12, 10, 11}));
+}
+
+TEST(ApertureTable, NegativeZeroIsTheSameSizeAsZero) {
+  ApertureList list;
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_RECT, 0.05, 0.0, 0.04), 0), 10);
+  EXPECT_EQ(addPadAperture(list, pad(SHAPE_RECT, 0.05, -0.0, 0.04), 0), 10);
+}
+
+TEST(ApertureTable, ClearingEmptiesListAndFlags) {
+  PlotState plot;
+  Footprint fp;
+  fp.flags = FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE;
+  fp.glueSpots.resize(1);
+  fp.pins.push_back(smtPin(pad(SHAPE_ROUNDED_RECT, 0.05, 0.02, 0.02, 0.005)));
+  collectFootprintApertures(plot, fp);
+  for (ApertureList& list : plot.apertureLists) {
+    clearApertureList(list);
+    EXPECT_TRUE(list.entries.empty());
+    EXPECT_TRUE(list.lookup.empty());
+    EXPECT_FALSE(list.needsRoundedRectangleMacro || list.needsCentroidMacro ||
+                 list.needsAngleMacro || list.needsGlueMacros);
+  }
+  // Numbering starts afresh.
+  EXPECT_EQ(addPadAperture(plot.apertureLists[LAYER_TOP], pad(SHAPE_ROUND, 0.3), 0), 10);
+}

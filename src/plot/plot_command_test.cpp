@@ -1,0 +1,242 @@
+#include "plot/plot_command.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "library/console.h"
+
+namespace {
+
+template <typename Body>
+std::string captureConsole(Body body) {
+  FILE* stream = tmpfile();
+  FILE* previous = consoleStream();
+  setConsoleStream(stream);
+  body();
+  setConsoleStream(previous == stdout ? nullptr : previous);
+  fflush(stream);
+  rewind(stream);
+  std::string text;
+  for (int c; (c = fgetc(stream)) != EOF;) text += static_cast<char>(c);
+  fclose(stream);
+  return text;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A library session whose files go to a fresh directory.
+struct PlotFixture : ::testing::Test {
+  std::string dir;
+  Session session;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrin-plot-XXXXXX";
+    dir = mkdtemp(pattern);
+    dir += "/";
+    session.libraryDirectory = dir;
+    session.libraryFileName = "parts.fpl";
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  Footprint& add(const std::string& name, uint32_t errors = 0) {
+    auto fp = std::make_unique<Footprint>();
+    fp->name = name;
+    fp->errorCount = errors;
+    double rect[4] = {-0.05, -0.02, 0.05, 0.02};
+    std::copy(rect, rect + 4, fp->selRect);
+    Pin pin;
+    pin.name = "1";
+    pin.pads[SLOT_TOP_PAD].shape = SHAPE_ROUND;
+    pin.pads[SLOT_TOP_PAD].width = 0.05;
+    fp->pins.push_back(pin);
+    session.openLibrary.footprints.push_back(std::move(fp));
+    return *session.openLibrary.footprints.back();
+  }
+
+  std::string plot(const Words& words) {
+    return captureConsole([&] { plotCommand(session, words); });
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string created(const char* layer) const {
+    char line[512];
+    snprintf(line, sizeof line, "  %-16s created\n", (dir + "parts_" + layer + ".gbr").c_str());
+    return line;
+  }
+};
+
+const char* const HELP =
+    "\n Plot [switches] pname [pname] [pname] ...\n\n   switches:\n"
+    "     /D        Allow duplicate plots\n     /H or /?  Help\n"
+    "     /Wn.nnn   Set plot Width to n.nnn inches (default = 8.0)\n";
+
+}  // namespace
+
+TEST_F(PlotFixture, HelpEndsTheCommandBeforeAnythingIsPlotted) {
+  add("A1");
+  for (const char* help : {"/H", "/h", "/?", "/Hxyz"}) {
+    EXPECT_EQ(plot({help, "A*"}), HELP) << help;
+  }
+  EXPECT_EQ(plot({"/D", "/?", "*"}), std::string("    Duplicate plots enabled\n") + HELP);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(PlotFixture, SwitchMessages) {
+  struct Case {
+    const char* word;
+    const char* printed;
+  } cases[] = {
+      {"/W6", "    Width = 6.000 In\n"},
+      {"/w8.5", "    Width = 8.500 In\n"},
+      {"/W0.0004", "    Width = 0.000 In\n"},
+      {"/W", ""},
+      {"/Wx", ""},
+      {"/W0", ""},
+      {"/W-2", ""},
+      {"/Winf", ""},
+      {"/Wnan", ""},
+      {"/D", "    Duplicate plots enabled\n"},
+      {"/d", "    Duplicate plots enabled\n"},
+      {"/Q", "    /Q ignored\n"},
+      {"/", "    / ignored\n"},
+  };
+  for (const Case& c : cases) {
+    // An empty library: the switch line, then nothing to plot.
+    EXPECT_EQ(plot({c.word, "*"}), std::string(c.printed) + "\n  Nothing to plot...") << c.word;
+  }
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(PlotFixture, SecondPassNamesEveryMatch) {
+  add("A1");
+  add("A2");
+  add("B1", 1);
+  add("B2");
+  std::string header = created("Top") + created("Silk") + "\n";
+  EXPECT_EQ(plot({"A1", "A*", "B*"}), header +
+                                          "  A1                   plotted\n"
+                                          "  A1                   -- dup skipped --\n"
+                                          "  A2                   plotted\n"
+                                          "  B1                   -- has data errors, skipped --\n"
+                                          "  B2                   plotted\n");
+  EXPECT_EQ(plot({"/D", "A1", "A*", "A1"}), "    Duplicate plots enabled\n" + header +
+                                               "  A1                   plotted\n"
+                                               "  A1                   plotted (2)\n"
+                                               "  A2                   plotted\n"
+                                               "  A1                   plotted (3)\n");
+  // A later "/D" is a pattern, not a switch.
+  EXPECT_EQ(plot({"A1", "/D", "*"}), header +
+                                         "  A1                   plotted\n"
+                                         "  A1                   -- dup skipped --\n"
+                                         "  A2                   plotted\n"
+                                         "  B1                   -- has data errors, skipped --\n"
+                                         "  B2                   plotted\n");
+  EXPECT_EQ(files(), (std::vector<std::string>{"parts_Silk.gbr", "parts_Top.gbr"}));
+  for (auto& fp : session.openLibrary.footprints) EXPECT_LE(fp->plotCount, 1) << fp->name;
+}
+
+TEST_F(PlotFixture, NothingSelectedCreatesNoFile) {
+  add("A1", 1);
+  add("B1");
+  EXPECT_EQ(plot({"A*", "C*"}), "\n  Nothing to plot...");
+  EXPECT_EQ(plot({}), "\n  Nothing to plot...");
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(PlotFixture, LayerFilesFollowWhatThePinsNeed) {
+  Footprint& smt = add("S1");
+  smt.pins[0].pads[SLOT_BOTTOM_PAD].shape = SHAPE_RECT;  // named mirrored on BSilk
+  smt.pins[0].pads[SLOT_BOTTOM_PAD].width = 0.05;
+  Footprint& th = add("T1");
+  th.pins[0].holeDiameter = 0.035;
+  th.pins[0].pads[SLOT_INNER_PAD].shape = SHAPE_ROUND;
+  th.pins[0].pads[SLOT_INNER_PAD].width = 0.05;
+
+  EXPECT_EQ(plot({"T1"}), created("Top") + created("Inner") + created("Silk") + created("Holes") +
+                             "\n  T1                   plotted\n");
+  EXPECT_EQ(files(), (std::vector<std::string>{"parts_Holes.gbr", "parts_Inner.gbr",
+                                                "parts_Silk.gbr", "parts_Top.gbr"}));
+  std::string console = plot({"*"});
+  EXPECT_EQ(console, created("Top") + created("Inner") + created("Bottom") + created("Silk") +
+                         created("BSilk") + created("Holes") + "\n" +
+                         "  S1                   plotted\n  T1                   plotted\n");
+  for (const std::string& name : files()) {
+    std::string text = readFile(dir + name);
+    EXPECT_EQ(text.compare(0, 4, "G04 "), 0) << name;
+    ASSERT_GE(text.size(), 5u) << name;
+    EXPECT_EQ(text.substr(text.size() - 5), "M02*\n") << name;
+  }
+}
+
+TEST_F(PlotFixture, MoreThan990AperturesInALayerRefuseThePlot) {
+  Footprint& fp = add("BIG");
+  // The label pen and 989 pad sizes fill Top to 990: still plotted.
+  fp.pins.resize(989);
+  for (size_t i = 0; i < fp.pins.size(); ++i) {
+    fp.pins[i].pads[SLOT_TOP_PAD].shape = SHAPE_ROUND;
+    fp.pins[i].pads[SLOT_TOP_PAD].width = 0.01 + 0.0001 * i;
+  }
+  std::string console = plot({"*"});
+  EXPECT_NE(console.find("BIG                  plotted\n"), std::string::npos) << console;
+  EXPECT_NE(readFile(dir + "parts_Top.gbr").find("%ADD999C,"), std::string::npos);
+  std::system(("rm -f '" + dir + "'*.gbr").c_str());
+
+  fp.pins.push_back(fp.pins.back());
+  fp.pins.back().pads[SLOT_TOP_PAD].width = 0.5;
+  EXPECT_EQ(plot({"*"}), "\n  Too many apertures in layer Top (991, at most 990), plot refused\n");
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(PlotFixture, UncreatableFileAbortsThePlotAndClosesTheOthers) {
+  add("A1");
+  ASSERT_EQ(mkdir((dir + "parts_Top.gbr").c_str(), 0755), 0);
+  char unable[512];
+  snprintf(unable, sizeof unable, "\nUnable to create %s !\n", (dir + "parts_Top.gbr").c_str());
+  EXPECT_EQ(plot({"*"}), unable + created("Silk") + "Plot aborted\n");
+  std::string silk = readFile(dir + "parts_Silk.gbr");
+  // Header and definitions, then the end, and nothing drawn between.
+  EXPECT_NE(silk.find("%ADD11C,0.00750*%\nM02*\n"), std::string::npos) << silk;
+  EXPECT_EQ(silk.find("D01*"), std::string::npos);
+}
+
+TEST_F(PlotFixture, UnwritableDirectoryReportsEveryLayer) {
+  add("A1");
+  session.libraryDirectory = dir + "missing/";
+  char expected[1024];
+  snprintf(expected, sizeof expected, "\nUnable to create %s !\n\nUnable to create %s !\nPlot aborted\n",
+           (dir + "missing/parts_Top.gbr").c_str(), (dir + "missing/parts_Silk.gbr").c_str());
+  EXPECT_EQ(plot({"*"}), expected);
+}
+
+TEST(PlotMaskText, JoinsEveryWordAndIsCutAt255Characters) {
+  EXPECT_EQ(buildPlotMaskText({"*"}), "Plot Mask = *");
+  EXPECT_EQ(buildPlotMaskText({"/D", "/W6", "SO*", "R?"}), "Plot Mask = /D, /W6, SO*, R?");
+  EXPECT_EQ(buildPlotMaskText({}), "Plot Mask = ");
+  std::string exact = buildPlotMaskText({std::string(243, 'x')});
+  EXPECT_EQ(exact.size(), 255u);
+  Words many(200, std::string(120, 'y'));
+  std::string cut = buildPlotMaskText(many);
+  EXPECT_EQ(cut.size(), MAX_MASK_TEXT_LENGTH);
+  EXPECT_EQ(cut.substr(0, 14), "Plot Mask = yy");
+  EXPECT_EQ(cut.substr(131, 4), "y, y");
+}
