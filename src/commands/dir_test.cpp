@@ -1,0 +1,156 @@
+#include "commands/dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "library/console.h"
+
+namespace {
+
+// A fresh working directory, UTC times, the console captured.
+class ListDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    char pattern[] = "/tmp/kestrin-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    const char* tz = getenv("TZ");
+    if (tz) oldTz_ = tz;
+    hadTz_ = tz != nullptr;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    console_ = open_memstream(&buffer_, &size_);
+    setConsoleStream(console_);
+  }
+  void TearDown() override {
+    setConsoleStream(nullptr);
+    fclose(console_);
+    free(buffer_);
+    if (hadTz_) {
+      setenv("TZ", oldTz_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+    ASSERT_EQ(chdir(previous_), 0);
+    std::string command = "rm -rf '" + directory_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+
+  void makeFile(const std::string& name, size_t size, time_t when) {
+    std::ofstream(name) << std::string(size, 'x');
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  }
+  std::string printed() {
+    fflush(console_);
+    return std::string(buffer_, size_);
+  }
+  static std::string fileText(const char* name) {
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  Session session_;
+  std::string directory_;
+  char previous_[PATH_MAX];
+  std::string oldTz_;
+  bool hadTz_ = false;
+  FILE* console_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+};
+
+const time_t T1 = 1700000000;  // Tue Nov 14 22:13:20 2023 UTC
+const time_t T2 = 1000000000;  // Sun Sep  9 01:46:40 2001 UTC
+
+TEST_F(ListDirectory, ListsEveryMatchButWritesOnlyPlainFiles) {
+  makeFile("a.fpl", 123, T1);
+  makeFile("my lib.fpl", 0, T2);
+  makeFile("ro.fpl", 7, T1);
+  ASSERT_EQ(chmod("ro.fpl", 0444), 0);
+  makeFile(".hidden.fpl", 1, T1);
+  makeFile("other.txt", 1, T1);
+  ASSERT_EQ(mkdir("sub.fpl", 0755), 0);
+  struct timespec times[2] = {{T2, 0}, {T2, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "sub.fpl", times, 0), 0);
+  struct stat st;
+  ASSERT_EQ(stat("sub.fpl", &st), 0);
+
+  listDirectory(session_, "*.fpl");
+  char subSize[16];
+  snprintf(subSize, sizeof subSize, "%9lu", static_cast<unsigned long>(st.st_size));
+  EXPECT_EQ(printed(),
+            "\n  *.fpl\n"
+            "\n    1 .hidden.fpl                      Tue Nov 14 22:13:20 2023         1 H "
+            "\n    2 a.fpl                            Tue Nov 14 22:13:20 2023       123 "
+            "\n    3 my lib.fpl                       Sun Sep  9 01:46:40 2001         0 "
+            "\n    4 ro.fpl                           Tue Nov 14 22:13:20 2023         7 Ro "
+            "\n    5 sub.fpl                          Sun Sep  9 01:46:40 2001 " +
+                std::string(subSize) + " Dir ");
+  EXPECT_EQ(fileText(DIR_LIST_FILE), "\"a.fpl\"\n\"my lib.fpl\"\n");
+  EXPECT_TRUE(session_.dirListValid);
+  EXPECT_EQ(session_.dirListStream, nullptr);
+}
+
+TEST_F(ListDirectory, DirectoryPrefixLongNamesAndQuotedHeading) {
+  ASSERT_EQ(mkdir("my libs", 0755), 0);
+  const std::string longName = "a_name_of_more_than_thirty_two_characters.fpl";
+  makeFile("my libs/" + longName, 42, T2);
+  listDirectory(session_, "my libs/*.FPL");
+  EXPECT_EQ(printed(), "\n  \"my libs/*.FPL\"\n"
+                       "\n    1 " + longName + " Sun Sep  9 01:46:40 2001        42 ");
+  EXPECT_EQ(fileText(DIR_LIST_FILE), "\"my libs/" + longName + "\"\n");
+}
+
+TEST_F(ListDirectory, NothingFoundKeepsTheEarlierList) {
+  makeFile("a.fpl", 1, T1);
+  listDirectory(session_, "*.fpl");
+  ASSERT_TRUE(session_.dirListValid);
+  const std::string before = printed();
+  makeFile("a.fpl.txt", 1, T1);  // not a match for either pattern below
+  listDirectory(session_, "z*.fpl");
+  listDirectory(session_, "nodir/*.fpl");
+  listDirectory(session_, std::string(300, 'd') + "/*.fpl");
+  EXPECT_EQ(printed().substr(before.size()),
+            "\n    File not found\n\n    File not found\n\n    Invalid file name\n");
+  EXPECT_TRUE(session_.dirListValid);
+  EXPECT_EQ(fileText(DIR_LIST_FILE), "\"a.fpl\"\n");
+}
+
+TEST_F(ListDirectory, ListThatCannotBeSaved) {
+  makeFile("a.fpl", 1, T1);
+  ASSERT_EQ(mkdir(DIR_LIST_FILE, 0755), 0);
+  session_.dirListValid = true;
+  listDirectory(session_, "*.fpl");
+  EXPECT_EQ(printed(), "\nList Save failed!\n  *.fpl\n"
+                       "\n    1 a.fpl                            Tue Nov 14 22:13:20 2023         1 ");
+  EXPECT_FALSE(session_.dirListValid);
+}
+
+TEST_F(ListDirectory, ListTheDiskDoesNotTake) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  makeFile("a.fpl", 1, T1);
+  ASSERT_EQ(symlink("/dev/full", DIR_LIST_FILE), 0);
+  listDirectory(session_, "*.fpl");
+  EXPECT_EQ(printed(), "\n  *.fpl\n"
+                       "\n    1 a.fpl                            Tue Nov 14 22:13:20 2023         1 "
+                       "\nList Save failed!");
+  EXPECT_FALSE(session_.dirListValid);
+}
+
+}  // namespace

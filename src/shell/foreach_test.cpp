@@ -1,0 +1,198 @@
+#include "shell/foreach.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library/console.h"
+#include "shell/line_source.h"
+
+namespace {
+
+TEST(DirListItem, QuotesDroppedAndAddedAgainForBlanks) {
+  const struct {
+    std::string line;
+    std::string item;
+  } cases[] = {
+      {"\"a.fpl\"", "a.fpl"},
+      {"\"my lib.fpl\"", "\"my lib.fpl\""},
+      {"\"libs/a.fpl\"\r", "libs/a.fpl"},
+      {"\"tab\there.fpl\"", "\"tab\there.fpl\""},
+      {"", ""},
+      {"\"" + std::string(300, 'a') + "\"", std::string(255, 'a')},
+      // Cut to fit, the closing quote kept so the item stays one word.
+      {"\"x " + std::string(300, 'a') + "\"", "\"x " + std::string(251, 'a') + "\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(makeDirListItem(c.line), c.item) << c.line;
+}
+
+TEST(SubstituteBlockLine, DollarAtAndHash) {
+  const struct {
+    const char* stored;
+    const char* item;
+    unsigned number;
+    const char* line;
+  } cases[] = {
+      {"Test $", "a.fpl", 1, "Test a.fpl"},
+      {"Test $", "\"my lib.fpl\"", 2, "Test \"my lib.fpl\""},
+      {"Add @ * ; item #", "a.fpl", 1, "Add a * ; item 1"},
+      {"Add @ *", "\"my lib.fpl\"", 2, "Add \"my lib\" *"},
+      {"x @", "noext", 3, "x noext"},
+      {"x @", "\"no ext\"", 3, "x \"no ext\""},
+      {"x @", "../dir.d/a.b.fpl", 1, "x ../dir.d/a.b"},
+      {"\"$\"#@", "a.fpl", 12, "\"a.fpl\"12a"},
+      {"plain line", "a.fpl", 1, "plain line"},
+      {"", "a.fpl", 1, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(substituteBlockLine(c.stored, c.item, c.number), c.line) << c.stored;
+  }
+}
+
+TEST(SubstituteBlockLine, CutAt255Characters) {
+  std::string item(200, 'p');
+  std::string line = substituteBlockLine("$ $ $", item, 1);
+  EXPECT_EQ(line.size(), 255u);
+  EXPECT_EQ(line, item + " " + std::string(54, 'p'));
+}
+
+// A fresh working directory for the work files.
+class ForEachBlock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    char pattern[] = "/tmp/kestrin-foreach-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    console_ = open_memstream(&buffer_, &size_);
+    setConsoleStream(console_);
+  }
+  void TearDown() override {
+    setConsoleStream(nullptr);
+    fclose(console_);
+    free(buffer_);
+    if (session_.commandSource) fclose(session_.commandSource);
+    if (session_.cmdListStream) fclose(session_.cmdListStream);
+    if (session_.dirListStream) fclose(session_.dirListStream);
+    ASSERT_EQ(chdir(previous_), 0);
+    std::string command = "rm -rf '" + directory_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+
+  void writeFile(const char* name, const std::string& text) {
+    FILE* f = fopen(name, "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+  void runScript(const std::string& text) {
+    session_.commandSource = tmpfile();
+    fputs(text.c_str(), session_.commandSource);
+    rewind(session_.commandSource);
+  }
+  std::string printed() {
+    fflush(console_);
+    return std::string(buffer_, size_);
+  }
+  // Lines up to the end of the running block.
+  std::vector<std::string> blockLines() {
+    std::vector<std::string> lines;
+    std::string line;
+    while (session_.forEachActive && nextCommandLine(session_, line)) {
+      if (session_.forEachActive) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  Session session_;
+  std::string directory_;
+  char previous_[PATH_MAX];
+  FILE* console_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+};
+
+TEST_F(ForEachBlock, RunsEveryStoredLinePerItemInTurn) {
+  writeFile(DIR_LIST_FILE, "\"a.fpl\"\n\"my lib.fpl\"\n");
+  session_.dirListValid = true;
+  runScript("  test $ ; #\nFor x\nsecond @\n\nend\nafter\n");
+  forCommand(session_);
+  EXPECT_EQ(printed(),
+            "\nScriptBuild>   test $ ; #\nScriptBuild> For x\n  Nested blocks not allowed"
+            "\nScriptBuild> second @\nScriptBuild> \nScriptBuild> end");
+  EXPECT_TRUE(session_.forEachActive);
+  EXPECT_EQ(blockLines(), (std::vector<std::string>{"  test a.fpl ; 1", "second a", "",
+                                                    "  test \"my lib.fpl\" ; 2",
+                                                    "second \"my lib\"", ""}));
+  EXPECT_EQ(session_.cmdListStream, nullptr);
+  EXPECT_EQ(session_.dirListStream, nullptr);
+  // The script goes on after its End line; the list stays valid.
+  std::string line;
+  ASSERT_TRUE(nextCommandLine(session_, line));
+  EXPECT_EQ(line, "after");
+  EXPECT_TRUE(session_.dirListValid);
+}
+
+TEST_F(ForEachBlock, EmptyDirectoryListRunsNoPass) {
+  writeFile(DIR_LIST_FILE, "");
+  session_.dirListValid = true;
+  runScript("Test $\nEnd\n");
+  forCommand(session_);
+  EXPECT_FALSE(session_.forEachActive);
+  EXPECT_EQ(session_.cmdListStream, nullptr);
+}
+
+TEST_F(ForEachBlock, RefusedWithoutListOrWhileRunning) {
+  runScript("Test $\nEnd\n");
+  forCommand(session_);
+  EXPECT_EQ(printed(), "\n  No valid directory list");
+  session_.dirListValid = true;
+  session_.forEachActive = true;
+  forCommand(session_);
+  EXPECT_EQ(printed(), "\n  No valid directory list\n  Nested blocks not allowed");
+  // Nothing was captured: the script's lines are still there.
+  std::string line;
+  session_.forEachActive = false;
+  ASSERT_TRUE(nextCommandLine(session_, line));
+  EXPECT_EQ(line, "Test $");
+}
+
+TEST_F(ForEachBlock, CommandListThatCannotBeCreated) {
+  ASSERT_EQ(mkdir(CMD_LIST_FILE, 0755), 0);
+  writeFile(DIR_LIST_FILE, "\"a.fpl\"\n");
+  session_.dirListValid = true;
+  runScript("Test $\nEnd\n");
+  forCommand(session_);
+  EXPECT_EQ(printed(), "\n  For Each list failure");
+  EXPECT_FALSE(session_.forEachActive);
+  EXPECT_FALSE(session_.blockCapture);
+  rmdir(CMD_LIST_FILE);
+}
+
+TEST_F(ForEachBlock, CommandListTheDiskDoesNotTake) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(symlink("/dev/full", CMD_LIST_FILE), 0);
+  writeFile(DIR_LIST_FILE, "\"a.fpl\"\n");
+  session_.dirListValid = true;
+  runScript("Test $\nEnd\n");
+  forCommand(session_);
+  EXPECT_EQ(printed(), "\nScriptBuild> Test $\nScriptBuild> End\n  For Each list failure");
+  EXPECT_FALSE(session_.forEachActive);
+}
+
+TEST_F(ForEachBlock, MissingDirectoryList) {
+  session_.dirListValid = true;
+  runScript("Test $\nEnd\n");
+  forCommand(session_);
+  EXPECT_EQ(printed(), "\nScriptBuild> Test $\nScriptBuild> End\n  Can't open dir list");
+  EXPECT_FALSE(session_.forEachActive);
+}
+
+}  // namespace
