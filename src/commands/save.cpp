@@ -1,4 +1,141 @@
 #include "commands/save.h"
 
-// Placeholder until Save lands.
-void saveCommand(Session&, Words&) {}
+#include <cstdio>
+
+#include "library/console.h"
+#include "library/fatal.h"
+#include "library/loader.h"
+#include "library/writer.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* BACKUP_EXTENSION = ".bak";
+
+// Writes the library and closes the stream. False when any part of the file
+// could not be written: a short file must never count as saved.
+bool writeAndClose(FILE* stream, const Library& library) {
+  bool ok = writeLibrary(stream, library) >= 0;
+  if (fflush(stream) != 0) ok = false;
+  if (ferror(stream)) ok = false;
+  if (fclose(stream) != 0) ok = false;
+  return ok;
+}
+
+// The writer's stop for an unwritable pin comes before any file is touched,
+// so the library file and its backup stay exactly as they were.
+void stopIfUnwritable(const Library& library) {
+  if (!libraryWritable(library)) fatalError(1527, "SMT pin without any pad");
+}
+
+void saveComplete(Library& library) {
+  library.changed = 0;
+  out("\n  save complete\n");
+}
+
+void plainSave(Session& session) {
+  Library& library = session.openLibrary;
+  if (library.attributes & ATTRIBUTE_READ_ONLY) {
+    out("\n  %s is Read-Only, save to a new name\n", session.libraryFileName.c_str());
+    return;
+  }
+  if (!library.changed) {
+    out("\n  %s unchanged, nothing done.\n", session.libraryFileName.c_str());
+    return;
+  }
+  std::string savePath = library.path + BACKUP_EXTENSION;
+  if (savePath.size() > MAX_FILE_NAME_LENGTH) {
+    out("\n  Backup name too long, save to a new name\n");
+    return;
+  }
+  stopIfUnwritable(library);
+
+  if (platform::removeFile(savePath) == platform::RemoveResult::AccessDenied) {
+    out("\n  Can't delete old backup %s", savePath.c_str());
+    return;
+  }
+  if (rename(library.path.c_str(), savePath.c_str()) != 0) {
+    out("\n  Rename failed!");
+    return;
+  }
+  std::string outputPath = library.path;
+  FILE* stream = openLibraryFile(outputPath, "w");
+  if (!stream) {
+    // The previous file stays under the backup name; the library in memory
+    // is untouched, so Save As can still write it.
+    out("\n  Open failed!");
+    return;
+  }
+  if (!writeAndClose(stream, library)) {
+    // Put the previous library file back where it was.
+    remove(outputPath.c_str());
+    rename(savePath.c_str(), library.path.c_str());
+    out("\n  Write failed!");
+    return;
+  }
+  saveComplete(library);
+}
+
+void saveAs(Session& session, const std::string& name) {
+  Library& library = session.openLibrary;
+  std::string savePath = name;
+  addDefaultExtension(savePath, LIBRARY_EXTENSION);
+  if (savePath.size() > MAX_FILE_NAME_LENGTH) {
+    out("\n  Name too long, %zu characters at most!", MAX_FILE_NAME_LENGTH);
+    return;
+  }
+  if (savePath == library.path) {
+    out("\n  Names match!");
+    return;
+  }
+  std::string probe = savePath;
+  if (FILE* existing = openLibraryFile(probe, "r")) {
+    fclose(existing);
+    if (fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
+      out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
+      return;
+    }
+    std::string question = savePath + " exists, replace?";
+    if (!session.confirm || !session.confirm(question)) return;
+  }
+  stopIfUnwritable(library);
+
+  std::string outputPath = savePath;
+  FILE* stream = openLibraryFile(outputPath, "w");
+  if (!stream) {
+    out("\n  Open failed!");
+    return;
+  }
+  if (!writeAndClose(stream, library)) {
+    // The open library keeps its file; no partial copy is left behind.
+    remove(outputPath.c_str());
+    out("\n  Write failed!");
+    return;
+  }
+  // Only a complete file becomes the library's file.
+  setLimited(session.libraryFileName, platform::lastComponent(savePath), MAX_FILE_NAME_LENGTH);
+  setLimited(library.path, savePath, MAX_PATH_LENGTH);
+  saveComplete(library);
+}
+
+}  // namespace
+
+void saveCommand(Session& session, Words& words) {
+  Library& library = session.openLibrary;
+  if (library.count() == 0) {
+    out("\n  Library is empty, nothing to save!");
+    return;
+  }
+  if (library.errorCount != 0) {
+    bool plural = library.errorCount > 1;
+    out("\n  %u error%s remain%s, Save disabled\n", library.errorCount, plural ? "s" : "",
+        plural ? "" : "s");
+    return;
+  }
+  const std::string& name = word(words, 1);
+  if (name.empty()) {
+    plainSave(session);
+  } else {
+    saveAs(session, name);
+  }
+}
