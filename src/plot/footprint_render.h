@@ -1,12 +1,29 @@
 // Laying footprints out on the sheet and drawing them.
 #pragma once
 
+#include <string>
+
 #include "plot/plot_state.h"
 
-constexpr int MAX_PLOT_ROWS = 1024;
-
+// The footprint's name, with " (n)" for its n-th copy in a plot with
+// duplicates.
 std::string footprintLabel(const Footprint& footprint);
+// The wider of the selection rectangle and the 0.025 in high label.
 double cellWidth(const Footprint& footprint);
+
+// Size, turn and anchor of a pin's name for one pad slot; the name is centred
+// on the pad and runs along its longer side.
+struct PinNameStyle {
+  double size = 0;
+  int quarterTurns = 0;
+  double anchorX = 0, anchorY = 0;
+};
+PinNameStyle pinNameSize(const Pin& pin, int slot, const Footprint& footprint, double px,
+                         double py);
+
+// Sheet layout resets made by the Plot command before each pass.
+void resetLayoutForMeasuring(SheetLayout& layout);
+void resetLayoutForPlacing(SheetLayout& layout);
 
 void measureFootprint(PlotState& plot, const Footprint& footprint);
 void plotFootprint(PlotState& plot, const Footprint& footprint);

@@ -1,0 +1,472 @@
+#include "plot/footprint_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// A plot with every layer file in memory and a tiny font: 'R' is a vertical
+// bar, '1' a bar along the baseline, 'L' a rising diagonal.
+struct RenderFixture {
+  char* buffers[PLOT_LAYER_COUNT] = {};
+  size_t sizes[PLOT_LAYER_COUNT] = {};
+  StrokeFont font;
+  PlotState plot;
+
+  RenderFixture() {
+    font.glyphs['R'].strokeCount = 1;
+    font.glyphs['R'].strokes[0] = {0, 0, 0, 1};
+    font.glyphs['1'].strokeCount = 1;
+    font.glyphs['1'].strokes[0] = {0, 0, 1, 0};
+    font.glyphs['L'].strokeCount = 1;
+    font.glyphs['L'].strokes[0] = {0, 0, 1, 1};
+    plot.font = &font;
+    for (int i = 0; i < PLOT_LAYER_COUNT; ++i) {
+      plot.layerFiles[i].file = open_memstream(&buffers[i], &sizes[i]);
+    }
+  }
+  ~RenderFixture() {
+    for (int i = 0; i < PLOT_LAYER_COUNT; ++i) {
+      if (plot.layerFiles[i].file) fclose(plot.layerFiles[i].file);
+      free(buffers[i]);
+    }
+  }
+  RenderFixture(const RenderFixture&) = delete;
+  RenderFixture& operator=(const RenderFixture&) = delete;
+
+  std::string text(int layer) {
+    if (!plot.layerFiles[layer].file) return "";
+    fflush(plot.layerFiles[layer].file);
+    return std::string(buffers[layer], sizes[layer]);
+  }
+  void closeLayer(int layer) {
+    fclose(plot.layerFiles[layer].file);
+    plot.layerFiles[layer].file = nullptr;
+  }
+};
+
+Footprint box(const char* name, double width, double height) {
+  Footprint f;
+  f.name = name;
+  f.selRect[0] = -width / 2;
+  f.selRect[1] = -height / 2;
+  f.selRect[2] = width / 2;
+  f.selRect[3] = height / 2;
+  return f;
+}
+
+struct Point {
+  double x, y;
+};
+
+// The end points of every draw command, in millionths, starting from the
+// last move before them.
+std::vector<Point> drawnPoints(const std::string& gerber) {
+  std::vector<Point> points;
+  std::istringstream lines(gerber);
+  std::string line;
+  double x = 0, y = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == 'G') continue;
+    const char* p = line.c_str();
+    if (*p == 'X') x = strtod(p + 1, const_cast<char**>(&p));
+    if (*p == 'Y') y = strtod(p + 1, const_cast<char**>(&p));
+    points.push_back({x, y});
+  }
+  return points;
+}
+
+}  // namespace
+
+TEST(FootprintLabel, NumbersLaterCopies) {
+  Footprint f = box("R1", 0.1, 0.04);
+  EXPECT_EQ(footprintLabel(f), "R1");
+  f.plotCount = 1;
+  EXPECT_EQ(footprintLabel(f), "R1 (2)");
+  f.plotCount = 2;
+  EXPECT_EQ(footprintLabel(f), "R1 (3)");
+}
+
+TEST(CellWidth, WiderOfBoxAndLabel) {
+  EXPECT_DOUBLE_EQ(cellWidth(box("ABCDEFGHIJ", 0.2, 0.1)), 0.25);
+  EXPECT_DOUBLE_EQ(cellWidth(box("AB", 0.2, 0.1)), 0.2);
+  Footprint copy = box("ABCDEFGH", 0.2, 0.1);
+  copy.plotCount = 1;  // "ABCDEFGH (2)": 12 characters
+  EXPECT_DOUBLE_EQ(cellWidth(copy), 0.3);
+}
+
+TEST(RenderFootprint, FirstFootprintOnTheTopLayer) {
+  RenderFixture fx;
+  Footprint r1 = box("R1", 0.1, 0.04);
+  r1.labelDcode = 10;
+  resetLayoutForMeasuring(fx.plot.layout);
+  measureFootprint(fx.plot, r1);
+  resetLayoutForPlacing(fx.plot.layout);
+  plotFootprint(fx.plot, r1);
+  EXPECT_EQ(fx.text(LAYER_TOP),
+            "\nG04 R1 *\nG54D10*\n\n"
+            "X0Y0D02*\nX100000D01*\nY40000D01*\nX0D01*\nY0D01*\n"
+            "X0Y-40000D02*\nY-15000D01*\n"
+            "X25000Y-40000D02*\nX42500D01*\n");
+  // No reference pen, no pins: nothing else anywhere.
+  for (int layer = LAYER_INNER; layer < PLOT_LAYER_COUNT; ++layer) {
+    EXPECT_EQ(fx.text(layer), "") << plotLayerName(layer);
+  }
+  EXPECT_DOUBLE_EQ(fx.plot.layout.cursorX, 0.15);
+}
+
+TEST(SheetLayout, RowsBreakAtThePlotWidth) {
+  PlotState plot;
+  resetLayoutForMeasuring(plot.layout);
+  const double heights[] = {0.5, 0.2, 0.3, 0.1, 0.1, 0.1, 0.1, 0.4, 0.6, 0.2};
+  std::vector<Footprint> cells;
+  for (double h : heights) cells.push_back(box("F", 1.0, h));
+  for (const Footprint& f : cells) measureFootprint(plot, f);
+
+  const SheetLayout& layout = plot.layout;
+  // Seven 1.0 in cells fit in 7.695 in; the eighth would need 8.4.
+  ASSERT_EQ(layout.rowCount, 2);
+  EXPECT_DOUBLE_EQ(layout.rowUsedWidth[0], 7 * 1.05);
+  EXPECT_DOUBLE_EQ(layout.rowUsedWidth[1], 3 * 1.05);
+  EXPECT_DOUBLE_EQ(layout.widestRow, 7 * 1.05);
+  EXPECT_DOUBLE_EQ(layout.rowHeight[0], 0.5);
+  EXPECT_DOUBLE_EQ(layout.rowHeight[1], 0.6);
+  EXPECT_DOUBLE_EQ(layout.rowBaseline[0], 0);
+  EXPECT_DOUBLE_EQ(layout.rowBaseline[1], -0.7);
+
+  // Placing walks the same rows.
+  RenderFixture fx;
+  fx.plot.layout = layout;
+  resetLayoutForPlacing(fx.plot.layout);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    cells[i].labelDcode = 10;
+    plotFootprint(fx.plot, cells[i]);
+    EXPECT_EQ(fx.plot.layout.currentRow, i < 7 ? 0 : 1) << i;
+  }
+  EXPECT_DOUBLE_EQ(fx.plot.layout.cursorY, -0.7);
+  // The eighth box starts row 1 at x = 0 on its baseline.
+  const std::string top = fx.text(LAYER_TOP);
+  EXPECT_NE(top.find("\nG04 F *X0Y-700000D02*\n"), std::string::npos) << top;
+}
+
+TEST(SheetLayout, EveryRowLiesBelowTheOneBefore) {
+  PlotState plot;
+  plot.plotWidth = 1.0;
+  resetLayoutForMeasuring(plot.layout);
+  // Each cell fills a row of its own; the third row's footprint is flat.
+  std::vector<Footprint> cells = {box("A", 0.9, 0.2), box("B", 0.9, 0.3), box("C", 0.9, 0),
+                                  box("D", 0.9, 0.1)};
+  for (const Footprint& f : cells) measureFootprint(plot, f);
+  ASSERT_EQ(plot.layout.rowCount, 4);
+  EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[1], -0.4);
+  EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[2], -0.5);
+  EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[3], -0.7);
+}
+
+TEST(SheetLayout, HasNoRowLimit) {
+  PlotState plot;
+  resetLayoutForMeasuring(plot.layout);
+  Footprint wide = box("W", 10.0, 0.1);  // wider than the sheet: a row each
+  for (int i = 0; i < 1500; ++i) measureFootprint(plot, wide);
+  EXPECT_EQ(plot.layout.rowCount, 1500);
+  EXPECT_NEAR(plot.layout.rowBaseline[1499], -1499 * 0.2, 1e-9);
+  resetLayoutForPlacing(plot.layout);
+  for (int i = 0; i < 1500; ++i) plotFootprint(plot, wide);
+  EXPECT_EQ(plot.layout.currentRow, 1499);
+}
+
+TEST(SheetLayout, DuplicatesTakeCellsOnlyWhenAllowed) {
+  for (bool allowed : {false, true}) {
+    PlotState plot;
+    plot.allowDuplicatePlots = allowed;
+    resetLayoutForMeasuring(plot.layout);
+    Footprint f = box("ABCDEFGH", 0.1, 0.1);
+    measureFootprint(plot, f);
+    f.plotCount = 1;
+    measureFootprint(plot, f);
+    // 8 characters, then "ABCDEFGH (2)" with 12.
+    EXPECT_DOUBLE_EQ(plot.layout.rowUsedWidth[0], allowed ? 0.25 + 0.35 : 0.25) << allowed;
+  }
+}
+
+TEST(OutlineArc, QuarterEllipsesBulgeToTheSideOfTheirStyle) {
+  // Style 1 turns clockwise, so it bows out to the left of its travel; other
+  // styles bow out to the right.
+  struct Case {
+    double x1, y1, x2, y2;
+  } directions[] = {{0, 0, 1, 2}, {1, 0, 0, 2}, {1, 2, 0, 0}, {0, 2, 1, 0}};
+  for (const Case& d : directions) {
+    for (uint32_t style : {1u, 2u, 7u}) {
+      RenderFixture fx;
+      Polyline line;
+      line.dcode = 10;
+      line.x = d.x1;
+      line.y = d.y1;
+      line.corners = {{d.x2, d.y2, style}};
+      line.cornerCount = 1;
+      Footprint f;
+      f.polylines.push_back(line);
+      renderFootprint(fx.plot, f, 0, 0);
+      std::vector<Point> points = drawnPoints(fx.text(LAYER_SILK));
+      ASSERT_EQ(points.size(), 19u) << style;  // the move and 18 draws
+      EXPECT_EQ(points.front().x, d.x1 * 1e6);
+      EXPECT_EQ(points.front().y, d.y1 * 1e6);
+      EXPECT_EQ(points.back().x, d.x2 * 1e6);
+      EXPECT_EQ(points.back().y, d.y2 * 1e6);
+      const double ux = d.x2 - d.x1, uy = d.y2 - d.y1;
+      const double rx = std::fabs(ux), ry = std::fabs(uy);
+      for (size_t k = 1; k + 1 < points.size(); ++k) {
+        const double px = points[k].x / 1e6 - d.x1, py = points[k].y / 1e6 - d.y1;
+        const double side = ux * py - uy * px;  // > 0: left of the travel
+        EXPECT_EQ(side > 0, style == 1) << d.x1 << "," << d.y1 << " style " << style;
+        // On the ellipse whose centre is the corner the arc bows away from.
+        const double cx = side > 0 ? (uy * ux > 0 ? ux : 0) : (uy * ux > 0 ? 0 : ux);
+        const double cy = side > 0 ? (uy * ux > 0 ? 0 : uy) : (uy * ux > 0 ? uy : 0);
+        const double e = std::pow((px - cx) / rx, 2) + std::pow((py - cy) / ry, 2);
+        EXPECT_NEAR(e, 1.0, 1e-5) << k;
+      }
+    }
+  }
+}
+
+TEST(OutlineArc, UnitArcFirstPoints) {
+  // From (0, 0) to (1, 1): style 1 first reaches (1 - cos 5°, sin 5°).
+  for (uint32_t style : {1u, 2u}) {
+    RenderFixture fx;
+    Polyline line;
+    line.dcode = 10;
+    line.corners = {{1, 1, style}};
+    line.cornerCount = 1;
+    Footprint f;
+    f.polylines.push_back(line);
+    renderFootprint(fx.plot, f, 0, 0);
+    const std::string silk = fx.text(LAYER_SILK);
+    const char* start = style == 1 ? "\nG54D10*\n\nX0Y0D02*\nX3805Y87156D01*\nX15192Y173648D01*\n"
+                                   : "\nG54D10*\n\nX0Y0D02*\nX87156Y3805D01*\nX173648Y15192D01*\n";
+    EXPECT_EQ(silk.compare(0, strlen(start), start), 0) << silk;
+  }
+}
+
+TEST(OutlineArc, SidesWithAnEqualCoordinateAreStraight) {
+  RenderFixture fx;
+  Polyline line;
+  line.dcode = 11;
+  line.x = 0;
+  line.y = 0;
+  // Up with an arc style, across with an arc style, then closed with style 1
+  // along the diagonal back to the start.
+  line.corners = {{0, 1, 1}, {1, 1, 2}};
+  line.cornerCount = 2;
+  line.closed = 1;
+  line.closeStyle = 0;
+  Footprint f;
+  f.polylines.push_back(line);
+  renderFootprint(fx.plot, f, 0, 0);
+  EXPECT_EQ(fx.text(LAYER_SILK),
+            "\nG54D11*\n\nX0Y0D02*\nY1000000D01*\nX1000000D01*\nX0Y0D01*\n");
+}
+
+TEST(OutlineArc, ClosedWithoutCornersIsADotAtTheStart) {
+  RenderFixture fx;
+  Polyline line;
+  line.dcode = 11;
+  line.x = 0.5;
+  line.y = 0.25;
+  line.closed = 1;
+  line.closeStyle = 1;
+  Footprint f;
+  f.polylines.push_back(line);
+  renderFootprint(fx.plot, f, 0, 0);
+  EXPECT_EQ(fx.text(LAYER_SILK), "\nG54D11*\n\nX500000Y250000D02*\nX500000D01*\n");
+}
+
+TEST(PinNameSize, FollowsPadAndHole) {
+  struct Case {
+    uint32_t shape;
+    double width, len1, len2, hole;
+    uint32_t angle;  // stored form
+    int pins;
+    double size;
+    int turns;
+  } cases[] = {
+      {SHAPE_ROUND, 0.06, 0, 0, 0.04, 0, 1, 0.028, 0},     // through-hole: by the hole
+      {SHAPE_ROUND, 0.05, 0, 0, 0, 0, 1, 0.025, 0},        // surface mount: half the pad
+      {SHAPE_ROUND, 0.05, 0, 0, 0, 0, 81, 0.0125, 0},      // halved again on big parts
+      {SHAPE_ROUND, 0.05, 0, 0, 0, 0, 80, 0.025, 0},
+      {SHAPE_SQUARE, 0.01, 0, 0, 0, 0, 1, 0.007, 0},       // never below 0.007
+      {SHAPE_ROUND, 0.2, 0, 0, 0, 0, 1, 0.04, 0},          // nor above 0.04
+      {SHAPE_NONE, 0, 0, 0, 0.03, 0, 1, 0.021, 0},         // hole only
+      {SHAPE_RECT, 0.06, 0.01, 0.01, 0, 0, 1, 0.014, 1},   // wide pad: along it
+      {SHAPE_RECT, 0.06, 0.01, 0.01, 0, 270, 1, 0.014, 0}, // the same pin turned
+      {SHAPE_OVAL, 0.02, 0.03, 0.03, 0, 0, 1, 0.014, 0},   // long pad
+      {SHAPE_ROUNDED_RECT, 0.02, 0.03, 0.03, 0, 90, 1, 0.014, 1},
+      {SHAPE_RECT, 0.06, 0.01, 0.01, 0.04, 0, 1, 0.014, 1}, // oblong pads ignore the hole
+      {SHAPE_ROUND, 0.05, 0, 0, 0, 90, 1, 0.025, 0},       // round pads stay upright
+  };
+  for (const Case& c : cases) {
+    Footprint f;
+    f.pins.resize(static_cast<size_t>(c.pins));
+    Pin& pin = f.pins[0];
+    pin.pads[SLOT_TOP_PAD].shape = c.shape;
+    pin.pads[SLOT_TOP_PAD].width = c.width;
+    pin.pads[SLOT_TOP_PAD].len1 = c.len1;
+    pin.pads[SLOT_TOP_PAD].len2 = c.len2;
+    pin.holeDiameter = c.hole;
+    pin.angle = c.angle;
+    PinNameStyle style = pinNameSize(pin, SLOT_TOP_PAD, f, 1.0, 2.0);
+    EXPECT_DOUBLE_EQ(style.size, c.size) << c.shape << " " << c.width << " " << c.angle;
+    EXPECT_EQ(style.quarterTurns, c.turns) << c.shape << " " << c.width << " " << c.angle;
+    // Turned names sit half their height to the right, upright ones below.
+    EXPECT_DOUBLE_EQ(style.anchorX, c.turns ? 1.0 + c.size / 2 : 1.0);
+    EXPECT_DOUBLE_EQ(style.anchorY, c.turns ? 2.0 : 2.0 - c.size / 2);
+  }
+}
+
+TEST(RenderFootprint, PadsHolesAndPinNamesReachTheirLayers) {
+  RenderFixture fx;
+  Footprint f = box("U1", 0.2, 0.2);
+  f.pinNameDcode = 13;
+  f.bottomPinNameDcode = 10;
+  f.pins.resize(2);
+  // Surface mount with top and bottom pads: named on both silkscreens.
+  Pin& smd = f.pins[0];
+  smd.name = "1";
+  smd.x = 0.1;
+  smd.y = 0.1;
+  smd.pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
+  smd.pads[SLOT_BOTTOM_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
+  smd.topPadDcode = 11;
+  smd.bottomPadDcode = 12;
+  // Through-hole: named on the top silkscreen only.
+  Pin& th = f.pins[1];
+  th.name = "R";
+  th.x = -0.1;
+  th.y = -0.1;
+  th.holeDiameter = 0.01;
+  th.pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
+  th.pads[SLOT_INNER_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
+  th.pads[SLOT_BOTTOM_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
+  th.topPadDcode = 11;
+  th.innerPadDcode = 10;
+  th.bottomPadDcode = 12;
+  th.holeDcode = 10;
+  renderFootprint(fx.plot, f, 0, 0);
+
+  // Footprint (0.1, 0.1) lands at (0.2, 0.2), (-0.1, -0.1) at the origin.
+  EXPECT_EQ(fx.text(LAYER_TOP), "\nG04 U1 *\nG54D11*\n\nX200000Y200000D03*\nX0Y0D03*\n");
+  EXPECT_EQ(fx.text(LAYER_INNER), "\nG54D10*\n\nX0Y0D03*\n");
+  EXPECT_EQ(fx.text(LAYER_BOTTOM), "\nG54D12*\n\nX200000Y200000D03*\nX0Y0D03*\n");
+  EXPECT_EQ(fx.text(LAYER_HOLES), "\nG54D10*\n\nX0Y0D03*\n");
+  // '1' (a bar 0.007 long for a 0.01 name) centred on the pad; 'R' (a bar
+  // 0.007 high for the 0.007 minimum) centred below the hole's centre.
+  EXPECT_EQ(fx.text(LAYER_SILK),
+            "\nG54D13*\n\nX196500Y195000D02*\nX203500D01*\n"
+            "X-2450Y-3500D02*\nY3500D01*\n");
+  // Mirrored: the bar is drawn from its far end.
+  EXPECT_EQ(fx.text(LAYER_BSILK), "\nG54D10*\n\nX203500Y195000D02*\nX196500D01*\n");
+}
+
+TEST(RenderFootprint, SilkElementsInOrder) {
+  RenderFixture fx;
+  Footprint f = box("X", 1.0, 1.0);  // selection (-0.5, -0.5) to (0.5, 0.5)
+  f.flags = FP_VALUE_TEXT | FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE;
+  f.refTextDcode = 10;
+  f.refHeight = 0.1;
+  f.refX = 0;
+  f.refY = 0;
+  f.valueTextDcode = 10;
+  f.valueHeight = 0.1;
+  f.valueAngle = 90;
+  f.valueX = -0.5;
+  f.valueY = -0.5;
+  f.centroidDcode = 11;
+  f.centroidX = 0.25;
+  f.centroidY = 0.25;
+  f.angleDcode = 12;
+  FootprintText mirrored;
+  mirrored.text = "L";
+  mirrored.height = 0.1;
+  mirrored.mirror = 1;
+  mirrored.x = 0.5;
+  mirrored.y = 0.5;
+  mirrored.dcode = 10;
+  FootprintText penless = mirrored;  // no stroke width: no pen, not drawn
+  penless.dcode = 0;
+  f.texts = {mirrored, penless};
+  GlueSpot glue;
+  glue.dcode = 14;
+  glue.x = -0.25;
+  glue.y = 0.5;
+  f.glueSpots = {glue};
+  renderFootprint(fx.plot, f, 0, 0);
+  EXPECT_EQ(fx.text(LAYER_SILK),
+            // REF: the 'R' bar at the footprint origin (0.5, 0.5).
+            "\nG54D10*\n\nX500000Y500000D02*\nY600000D01*\n"
+            // VALUE turned a quarter at (0, 0): of its letters only 'L' has a
+            // glyph, and the leading 'V' and 'A' set no step, so it is drawn
+            // at the anchor, rising toward -x.
+            "X0Y0D02*\nX-100000Y70000D01*\n"
+            // Centroid, then the angle pointer at the same point.
+            "\nG54D11*\n\nX750000Y750000D03*\n"
+            "\nG54D12*\n\nX750000Y750000D03*\n"
+            // The mirrored free text at (1, 1): 'L' falls within its box.
+            "\nG54D10*\n\nX1070000Y1000000D02*\nX1000000Y1100000D01*\n"
+            "\nG54D14*\n\nX250000Y1000000D03*\n");
+}
+
+TEST(RenderFootprint, ElementsWithoutSelectablePensAreLeftOut) {
+  RenderFixture fx;
+  Footprint f = box("P", 0.1, 0.1);
+  f.labelDcode = 10;
+  f.pins.resize(1);
+  f.pins[0].pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
+  // Beyond the D-codes a file can select: flashing it would use the label's
+  // aperture instead.
+  f.pins[0].topPadDcode = 1000;
+  f.pinNameDcode = 0;
+  renderFootprint(fx.plot, f, 0, 0);
+  EXPECT_EQ(fx.text(LAYER_TOP).find("D03*"), std::string::npos) << fx.text(LAYER_TOP);
+  EXPECT_EQ(fx.text(LAYER_SILK), "");
+}
+
+TEST(RenderFootprint, LayersWithoutFilesAreSkipped) {
+  RenderFixture fx;
+  fx.closeLayer(LAYER_SILK);
+  fx.closeLayer(LAYER_TOP);
+  Footprint f = box("R1", 0.1, 0.1);
+  f.labelDcode = 10;
+  f.refTextDcode = 10;
+  f.refHeight = 0.05;
+  renderFootprint(fx.plot, f, 0, 0);
+  drawSheetFrame(fx.plot);
+  EXPECT_EQ(fx.text(LAYER_INNER), "");
+}
+
+TEST(DrawSheetFrame, FramesEveryRowAndTitlesTheSheet) {
+  RenderFixture fx;
+  fx.plot.plotWidth = 1.0;
+  fx.plot.framePenDcode = 11;
+  fx.plot.titlePenDcode = 12;
+  fx.plot.plotMaskText = "Plot Mask = R*";
+  fx.plot.libraryFileName = "parts.fpl";
+  resetLayoutForMeasuring(fx.plot.layout);
+  Footprint a = box("A", 0.5, 0.2), b = box("B", 0.8, 0.3);
+  measureFootprint(fx.plot, a);
+  measureFootprint(fx.plot, b);  // row 1, baseline -0.4
+  drawSheetFrame(fx.plot);
+  // Top 0.3 above row 0's 0.2; bottom 0.2 below -0.4; right edge 0.15 past
+  // the widest row's 0.85. Of the mask text only 'R' has a glyph: eight
+  // pitches of 0.037 right of -0.1 (the leading "Plot" sets no step). The
+  // title's 'L', 0.075 high, starts 0.1 in left of the first column.
+  EXPECT_EQ(fx.text(LAYER_SILK),
+            "\nG54D11*\n\nX-150000Y-600000D02*\nX1000000D01*\nY500000D01*\nX-150000D01*\n"
+            "Y-600000D01*\n"
+            "X196000Y300000D02*\nY337000D01*\n"
+            "\nG54D12*\n\nX-100000Y375000D02*\nX-47500Y450000D01*\n");
+}
