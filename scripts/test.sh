@@ -19,6 +19,11 @@ cmake -S . -B build-asan -DKESTRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/nu
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
 
+if [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "== Windows build and end-to-end suite under Wine"
+  bash scripts/test-windows.sh
+fi
+
 if [ "${KESTRIN_SKIP_FUZZ:-0}" != 1 ]; then
   echo "== fuzzers"
   bash scripts/fuzz.sh "${KESTRIN_FUZZ_SECONDS:-60}"

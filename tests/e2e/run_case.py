@@ -17,6 +17,15 @@ A case is a folder:
   check            shell commands run afterwards in the working directory;
                    they must exit 0 (optional)
 
+With --wine the binary is kestrin.exe, run under Wine: every file above is
+then first looked for with ".win" added to its name (args.win, stdin.win,
+expected_stdout.win, expected_files.win/, ...), so that what differs between
+the platforms (paths with backslashes) is data in the case; without such a
+variant the text is the same except that the line ends the program writes are
+CR LF (its standard output and the files it writes; a ".bak" file, which is a
+renamed input, is compared unchanged). A case with a file "skip.win" is not
+run under Wine.
+
 In expected texts a line may contain {{ANY}}, which matches any run of
 characters within that line (for clock times). The work files of the program
 must never remain, whatever the case says.
@@ -68,25 +77,44 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--font", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the working directory")
+    parser.add_argument("--wine", action="store_true", help="run a Windows binary under Wine")
     parser.add_argument("case")
     options = parser.parse_args()
     case = os.path.abspath(options.case)
     binary = os.path.abspath(options.binary)
+    wine = options.wine
+    if wine and os.path.exists(os.path.join(case, "skip.win")):
+        print("not run under Wine: %s" % read(os.path.join(case, "skip.win"), "r").strip())
+        return 0
+
+    def part(name):
+        """The case's file `name`, or its Windows variant under Wine."""
+        if wine and os.path.exists(os.path.join(case, name + ".win")):
+            return os.path.join(case, name + ".win"), True
+        return os.path.join(case, name), False
+
+    def windows_text(text, variant):
+        return text if (not wine or variant) else text.replace("\n", "\r\n")
 
     work = tempfile.mkdtemp(prefix="kestrin-e2e-")
     font_dir = tempfile.mkdtemp(prefix="kestrin-font-")
     shutil.copy(options.font, os.path.join(font_dir, "font.xml"))
     try:
-        if os.path.isdir(os.path.join(case, "files")):
-            shutil.copytree(os.path.join(case, "files"), work, dirs_exist_ok=True)
+        files_dir, _ = part("files")
+        if os.path.isdir(files_dir):
+            shutil.copytree(files_dir, work, dirs_exist_ok=True)
 
         env = dict(os.environ)
         env["TZ"] = "UTC"
         env["LC_ALL"] = "C"
         env["GorvexFont"] = font_dir
+        if wine:
+            env["GorvexFont"] = "Z:" + font_dir.replace("/", "\\")
+            env["WINEDEBUG"] = "-all"
+            env["KESTRIN_WINE"] = "1"
         env["KESTRIN_CASE_DIR"] = case
         env["KESTRIN_BINARY"] = binary
-        env_path = os.path.join(case, "env")
+        env_path, _ = part("env")
         if os.path.exists(env_path):
             for line in read(env_path, "r").splitlines():
                 if not line.strip():
@@ -97,36 +125,42 @@ def main():
                 else:
                     env.pop(line.strip(), None)
 
-        if os.path.exists(os.path.join(case, "setup")):
-            subprocess.run(["bash", os.path.join(case, "setup")], cwd=work, env=env, check=True)
+        setup_path, _ = part("setup")
+        if os.path.exists(setup_path):
+            subprocess.run(["bash", setup_path], cwd=work, env=env, check=True)
 
         args = []
-        if os.path.exists(os.path.join(case, "args")):
-            args = [a for a in read(os.path.join(case, "args"), "r").split("\n") if a != ""]
+        args_path, _ = part("args")
+        if os.path.exists(args_path):
+            args = [a for a in read(args_path, "r").split("\n") if a != ""]
         stdin = b""
-        if os.path.exists(os.path.join(case, "stdin")):
-            stdin = read(os.path.join(case, "stdin"))
+        stdin_path, _ = part("stdin")
+        if os.path.exists(stdin_path):
+            stdin = read(stdin_path)
 
-        result = subprocess.run([binary] + args, cwd=work, env=env, input=stdin,
+        command = (["wine", binary] if wine else [binary]) + args
+        result = subprocess.run(command, cwd=work, env=env, input=stdin,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         ok = True
         actual = result.stdout.decode("latin-1")
-        expected = read(os.path.join(case, "expected_stdout")).decode("latin-1")
+        stdout_path, variant = part("expected_stdout")
+        expected = windows_text(read(stdout_path).decode("latin-1"), variant)
         if not texts_match(expected, actual):
             ok = False
             show_difference("stdout", expected, actual)
-        if result.stderr:
+        if result.stderr and not wine:
             ok = False
             print("standard error is not empty: %r" % result.stderr)
 
         status = 0
-        if os.path.exists(os.path.join(case, "expected_status")):
-            status = int(read(os.path.join(case, "expected_status"), "r").strip())
+        status_path, _ = part("expected_status")
+        if os.path.exists(status_path):
+            status = int(read(status_path, "r").strip())
         if result.returncode != status:
             ok = False
             print("exit status %d, expected %d" % (result.returncode, status))
 
-        expected_files = os.path.join(case, "expected_files")
+        expected_files, files_variant = part("expected_files")
         if os.path.isdir(expected_files):
             for root, _, names in os.walk(expected_files):
                 for name in names:
@@ -138,21 +172,25 @@ def main():
                         print("missing file: %s" % rel)
                         continue
                     want = read(want_path).decode("latin-1")
+                    if not name.endswith(".bak"):
+                        want = windows_text(want, files_variant)
                     got = read(got_path).decode("latin-1")
                     if not texts_match(want, got):
                         ok = False
                         show_difference(rel, want, got)
 
         absent = list(WORK_FILES)
-        if os.path.exists(os.path.join(case, "absent_files")):
-            absent += [n for n in read(os.path.join(case, "absent_files"), "r").splitlines() if n]
+        absent_path, _ = part("absent_files")
+        if os.path.exists(absent_path):
+            absent += [n for n in read(absent_path, "r").splitlines() if n]
         for name in absent:
             if os.path.exists(os.path.join(work, name)):
                 ok = False
                 print("file should not exist: %s" % name)
 
-        if os.path.exists(os.path.join(case, "check")):
-            check = subprocess.run(["bash", os.path.join(case, "check")], cwd=work, env=env)
+        check_path, _ = part("check")
+        if os.path.exists(check_path):
+            check = subprocess.run(["bash", check_path], cwd=work, env=env)
             if check.returncode != 0:
                 ok = False
                 print("check script failed with status %d" % check.returncode)
