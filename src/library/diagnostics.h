@@ -20,6 +20,9 @@ struct LoadState {
   FILE* errorStream = nullptr;       // the error list file, or null: standard output
   std::vector<LibInfo> libInfoTable; // one entry per footprint read
   int32_t currentIndex = 0;          // the footprint being read
+  // Read factor of the last units record; it carries over to later
+  // footprints of the same load that have none.
+  double unitFactor = NM_TO_INCH;
   uint32_t loadErrorCount = 0;
   uint32_t loadWarningCount = 0;
   uint32_t duplicateTotal = 0;       // entries with NAME_DUPLICATE

@@ -18,6 +18,7 @@ void loadLinesFromText(LineReader& reader, const std::string& text) {
   reader.lineNumber = 0;
   reader.pushedBack = false;
   reader.haveLine = false;
+  reader.continued = false;
   reader.line.clear();
 }
 
@@ -32,6 +33,8 @@ const char* readLine(LineReader& reader) {
     reader.haveLine = false;
     return nullptr;
   }
+  // The previous piece ended at the limit rather than at a line end.
+  bool continued = start > 0 && data[start - 1] != '\n';
   size_t end = start;
   size_t taken = 0;
   bool sawLineFeed = false;
@@ -53,18 +56,22 @@ const char* readLine(LineReader& reader) {
   if (sawLineFeed) {
     if (data[end] == '\r') ++end;
     ++end;  // the line feed
-  } else if (taken == reader.limit && end < data.size()) {
-    // A line that continues past the limit: a following CR LF or LF belongs
-    // to the next read, which then returns an empty line.
   }
+  // Otherwise the line goes on past the limit: a CR LF or LF right here
+  // belongs to the next read, which then returns an empty line.
   reader.position = end;
   reader.lineNumber++;
   reader.haveLine = true;
+  reader.continued = continued;
   return reader.line.c_str();
 }
 
 void pushBackLine(LineReader& reader) {
   if (reader.haveLine) reader.pushedBack = true;
+}
+
+bool isBareLineEnd(const LineReader& reader) {
+  return reader.haveLine && reader.continued && reader.line.empty();
 }
 
 LineMark markLines(const LineReader& reader) { return {reader.position, reader.lineNumber}; }
@@ -73,4 +80,16 @@ void returnToMark(LineReader& reader, const LineMark& mark) {
   reader.position = mark.position;
   reader.lineNumber = mark.lineNumber;
   reader.pushedBack = false;
+}
+
+int readQuoted(std::string& destination, const char* text, size_t size) {
+  const char* open = strchr(text, '"');
+  if (!open) return -1;
+  const char* start = open + 1;
+  size_t room = size > 0 ? size - 1 : 0;
+  size_t length = 0;
+  while (length < room && start[length] != '\0' && start[length] != '"') ++length;
+  destination.assign(start, length);
+  if (length == room || start[length] == '"') return static_cast<int>(length);
+  return -1;
 }

@@ -15,6 +15,7 @@ struct LineReader {
   unsigned lineNumber = 0;   // lines read so far
   bool pushedBack = false;   // the next read returns `line` again
   bool haveLine = false;     // `line` holds the last line read
+  bool continued = false;    // `line` is the rest of a line cut at the limit
   std::string line;          // the last line read
   size_t limit = LINE_READER_LIMIT;
 };
@@ -35,5 +36,16 @@ void loadLinesFromText(LineReader& reader, const std::string& text);
 const char* readLine(LineReader& reader);
 void pushBackLine(LineReader& reader);
 
+// True for the empty piece that follows a line of exactly the limit: only its
+// line end is left, so it is not a blank line of the file.
+bool isBareLineEnd(const LineReader& reader);
+
 LineMark markLines(const LineReader& reader);
 void returnToMark(LineReader& reader, const LineMark& mark);
+
+// Copies the text after the first double quote of `text`, up to the next
+// double quote, the end of the text or size - 1 characters. Returns the length
+// copied when it stopped at the closing quote or at the size limit, -1 when
+// the text ended without a closing quote (the partial copy is kept) or holds
+// no quote at all (the destination is left untouched).
+int readQuoted(std::string& destination, const char* text, size_t size);
