@@ -112,9 +112,12 @@ void saveAs(Session& session, const std::string& name) {
     out("\n  Write failed!");
     return;
   }
-  // Only a complete file becomes the library's file.
+  // Only a complete file becomes the library's file. Its attributes come
+  // with it, so a library first loaded read-only can be saved in place once
+  // it has a writable file of its own.
   setLimited(session.libraryFileName, platform::lastComponent(savePath), MAX_FILE_NAME_LENGTH);
   setLimited(library.path, savePath, MAX_PATH_LENGTH);
+  library.attributes = fileAttributes(savePath);
   saveComplete(library);
 }
 

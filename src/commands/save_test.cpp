@@ -1,0 +1,305 @@
+#include "commands/save.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "library/console.h"
+#include "library/writer.h"
+
+namespace {
+
+std::string captured(const std::function<void()>& run) {
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&data, &size);
+  FILE* previous = consoleStream();
+  setConsoleStream(stream);
+  run();
+  setConsoleStream(previous == stdout ? nullptr : previous);
+  fclose(stream);
+  std::string text(data, size);
+  free(data);
+  return text;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string libraryText(const Library& library) {
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&data, &size);
+  writeLibrary(stream, library);
+  fclose(stream);
+  std::string text(data, size);
+  free(data);
+  return text;
+}
+
+// A session whose open library was loaded from <dir>/lib.fpl and changed
+// since; the file on disk holds the older text "old library".
+class SaveTest : public testing::Test {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrin-save-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    libPath = dir + "/lib.fpl";
+    backupPath = libPath + ".bak";
+    writeFile(libPath, "old library");
+    Library& library = session.openLibrary;
+    library.path = libPath;
+    library.changed = 1;
+    library.footprints.push_back(std::make_unique<Footprint>());
+    library.footprints[0]->name = "R1";
+    library.footprints[0]->units = UNITS_MIL;
+    session.libraryFileName = "lib.fpl";
+    session.libraryDirectory = dir + "/";
+    session.confirm = [this](const std::string& question) {
+      questions.push_back(question);
+      return answer;
+    };
+  }
+  void TearDown() override {
+    std::string command = "chmod -R u+w '" + dir + "' && rm -rf '" + dir + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+  }
+
+  void restart() {
+    TearDown();
+    questions.clear();
+    session = Session();
+    SetUp();
+  }
+
+  std::string inDir(const std::string& text) const {
+    std::string result;
+    for (char c : text) result += c == '@' ? dir : std::string(1, c);
+    return result;
+  }
+
+  std::string save(const std::string& name = "") {
+    Words words = {"Save"};
+    if (!name.empty()) words.push_back(name);
+    return captured([&] { saveCommand(session, words); });
+  }
+
+  // Makes the one pin of the library an SMT pin with no pad at all.
+  void makeUnwritable() { session.openLibrary.footprints[0]->pins.resize(1); }
+
+  Session session;
+  std::string dir, libPath, backupPath;
+  std::vector<std::string> questions;
+  bool answer = true;
+};
+
+TEST_F(SaveTest, PlainSaveKeepsThePreviousFileAsBackup) {
+  writeFile(backupPath, "older backup");
+  EXPECT_EQ(save(), "\n  save complete\n");
+  EXPECT_EQ(contents(backupPath), "old library");
+  EXPECT_EQ(contents(libPath), libraryText(session.openLibrary));
+  EXPECT_EQ(session.openLibrary.changed, 0);
+  // Nothing changed since: a second Save does nothing.
+  EXPECT_EQ(save(), "\n  lib.fpl unchanged, nothing done.\n");
+  EXPECT_EQ(contents(backupPath), "old library");
+}
+
+TEST_F(SaveTest, RefusalsChangeNothing) {
+  // In `name` and `printed`, "@" stands for the test's directory.
+  struct Case {
+    const char* what;
+    std::function<void(SaveTest&)> prepare;
+    std::string name;
+    std::string printed;
+  } cases[] = {
+      {"empty library", [](SaveTest& t) { t.session.openLibrary.footprints.clear(); }, "",
+       "\n  Library is empty, nothing to save!"},
+      {"one data error", [](SaveTest& t) { t.session.openLibrary.errorCount = 1; }, "@/x",
+       "\n  1 error remains, Save disabled\n"},
+      {"three data errors", [](SaveTest& t) { t.session.openLibrary.errorCount = 3; }, "",
+       "\n  3 errors remain, Save disabled\n"},
+      {"read-only library",
+       [](SaveTest& t) { t.session.openLibrary.attributes = ATTRIBUTE_READ_ONLY; }, "",
+       "\n  lib.fpl is Read-Only, save to a new name\n"},
+      {"unchanged", [](SaveTest& t) { t.session.openLibrary.changed = 0; }, "",
+       "\n  lib.fpl unchanged, nothing done.\n"},
+      {"old backup read-only",
+       [](SaveTest& t) {
+         writeFile(t.backupPath, "older backup");
+         chmod(t.backupPath.c_str(), 0444);
+       },
+       "", "\n  Can't delete old backup @/lib.fpl.bak"},
+      {"library file gone", [](SaveTest& t) { remove(t.libPath.c_str()); }, "",
+       "\n  Rename failed!"},
+      {"Save As to the library's own path", [](SaveTest&) {}, "@/lib", "\n  Names match!"},
+      {"Save As into a missing directory", [](SaveTest&) {}, "@/missing/new",
+       "\n  Open failed!"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    c.prepare(*this);
+    bool backupThere = exists(backupPath);
+    std::string backupBefore = backupThere ? contents(backupPath) : "";
+    bool libraryThere = exists(libPath);
+    int changedBefore = session.openLibrary.changed;
+
+    EXPECT_EQ(save(inDir(c.name)), inDir(c.printed));
+    EXPECT_EQ(session.openLibrary.path, libPath);
+    EXPECT_EQ(session.libraryFileName, "lib.fpl");
+    EXPECT_EQ(session.openLibrary.changed, changedBefore);
+    EXPECT_EQ(exists(libPath), libraryThere);
+    if (libraryThere) {
+      EXPECT_EQ(contents(libPath), "old library");
+    }
+    EXPECT_EQ(exists(backupPath), backupThere);
+    if (backupThere) {
+      EXPECT_EQ(contents(backupPath), backupBefore);
+    }
+    EXPECT_TRUE(questions.empty());
+  }
+}
+
+// savePath holds 127 characters: the Save As name with its extension, or the
+// library path with ".bak".
+TEST_F(SaveTest, SavePathLimit) {
+  std::string prefix = dir + "/";
+  std::string longest = prefix + std::string(127 - prefix.size() - 4, 'n');
+  EXPECT_EQ(save(longest + "n"), "\n  Name too long, 127 characters at most!");
+  EXPECT_FALSE(exists(longest + "n.fpl"));
+  EXPECT_EQ(session.openLibrary.path, libPath);
+  EXPECT_EQ(save(longest), "\n  save complete\n");
+  EXPECT_EQ(session.openLibrary.path, longest + ".fpl");
+
+  // Now the library path has 127 characters: no room for ".bak".
+  session.openLibrary.changed = 1;
+  EXPECT_EQ(save(), "\n  Backup name too long, save to a new name\n");
+  EXPECT_EQ(session.openLibrary.changed, 1);
+  EXPECT_EQ(contents(longest + ".fpl"), libraryText(session.openLibrary));
+
+  std::string fits = prefix + std::string(123 - prefix.size() - 4, 'b') + ".fpl";
+  EXPECT_EQ(save(fits), "\n  save complete\n");
+  session.openLibrary.changed = 1;
+  EXPECT_EQ(save(), "\n  save complete\n");
+  EXPECT_TRUE(exists(fits + ".bak"));
+}
+
+TEST_F(SaveTest, SaveAsMakesTheNewFileTheLibraryFile) {
+  session.openLibrary.changed = 0;  // Save As writes also an unchanged library
+  session.openLibrary.attributes = ATTRIBUTE_READ_ONLY;
+  std::string target = dir + "/out/x";
+  mkdir((dir + "/out").c_str(), 0755);
+  EXPECT_EQ(save(target), "\n  save complete\n");
+  EXPECT_EQ(contents(target + ".fpl"), libraryText(session.openLibrary));
+  EXPECT_EQ(session.openLibrary.path, target + ".fpl");
+  EXPECT_EQ(session.libraryFileName, "x.fpl");
+  EXPECT_EQ(session.libraryDirectory, dir + "/");
+  EXPECT_EQ(contents(libPath), "old library");
+  EXPECT_FALSE(exists(backupPath));
+  EXPECT_TRUE(questions.empty());
+
+  // The new file is writable, so a later plain Save replaces it with a backup.
+  session.openLibrary.changed = 1;
+  EXPECT_EQ(save(), "\n  save complete\n");
+  EXPECT_TRUE(exists(target + ".fpl.bak"));
+}
+
+TEST_F(SaveTest, SaveAsOntoAnExistingFileAsksFirst) {
+  std::string target = dir + "/other.fpl";
+  writeFile(target, "other");
+  answer = false;
+  EXPECT_EQ(save(target), "");
+  EXPECT_EQ(questions, std::vector<std::string>{target + " exists, replace?"});
+  EXPECT_EQ(contents(target), "other");
+  EXPECT_EQ(session.openLibrary.path, libPath);
+  EXPECT_EQ(session.openLibrary.changed, 1);
+
+  answer = true;
+  EXPECT_EQ(save(target), "\n  save complete\n");
+  EXPECT_EQ(contents(target), libraryText(session.openLibrary));
+  EXPECT_EQ(session.libraryFileName, "other.fpl");
+
+  // The comparison with the library path is exact: another case is another
+  // name, so it comes to the question.
+  session.openLibrary.path = libPath;
+  writeFile(dir + "/LIB.fpl", "upper");
+  questions.clear();
+  answer = false;
+  EXPECT_EQ(save(dir + "/LIB"), "");
+  EXPECT_EQ(questions, std::vector<std::string>{dir + "/LIB.fpl exists, replace?"});
+}
+
+TEST_F(SaveTest, SaveAsOntoAReadOnlyFileIsRefused) {
+  std::string target = dir + "/ro.fpl";
+  writeFile(target, "read only");
+  chmod(target.c_str(), 0444);
+  EXPECT_EQ(save(target), "\n  " + target + " exists and is Read-Only, can't replace\n");
+  EXPECT_EQ(contents(target), "read only");
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(session.openLibrary.path, libPath);
+}
+
+TEST_F(SaveTest, SaveAsWriteFailureLeavesNoFileAndKeepsTheLibraryFile) {
+  // A name for a device that accepts the open but no data.
+  std::string target = dir + "/full.fpl";
+  ASSERT_EQ(symlink("/dev/full", target.c_str()), 0);
+  EXPECT_EQ(save(target), "\n  Write failed!");
+  EXPECT_FALSE(exists(target));
+  EXPECT_EQ(session.openLibrary.path, libPath);
+  EXPECT_EQ(session.libraryFileName, "lib.fpl");
+  EXPECT_EQ(session.openLibrary.changed, 1);
+}
+
+TEST_F(SaveTest, PlainSaveWriteFailurePutsThePreviousFileBack) {
+  writeFile(backupPath, "older backup");
+  // Enough pins for more than one block of output.
+  session.openLibrary.footprints[0]->pins.resize(200);
+  for (Pin& pin : session.openLibrary.footprints[0]->pins) pin.holeDiameter = 0.04;
+  // In a child process: files may grow to 1 KiB only, and the writes past it
+  // fail instead of ending the process.
+  auto saveWithSizeLimit = [this] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string printed = save();
+    exit(printed == "\n  Write failed!" && session.openLibrary.changed == 1 ? 0 : 2);
+  };
+  EXPECT_EXIT(saveWithSizeLimit(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(contents(libPath), "old library");
+  EXPECT_FALSE(exists(backupPath));
+}
+
+TEST_F(SaveTest, UnwritablePinStopsBeforeAnyFileIsTouched) {
+  writeFile(backupPath, "older backup");
+  makeUnwritable();
+  std::string target = dir + "/new.fpl";
+  EXPECT_EXIT(save(), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(save(target), testing::ExitedWithCode(1), "");
+  EXPECT_EQ(contents(libPath), "old library");
+  EXPECT_EQ(contents(backupPath), "older backup");
+  EXPECT_FALSE(exists(target));
+}
+
+}  // namespace
