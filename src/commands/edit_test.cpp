@@ -196,7 +196,7 @@ TEST_F(AddCommand, AddsReplacesAndSkipsBrokenFootprints) {
   t.open().errorCount = 1;
   std::string printed = run({"Add", "parts", "*"});
   EXPECT_NE(printed.find("\n  Adding SO8"
-                         "\n  parts \"DIP14\" has errors, skipped"
+                         "\n  parts.fpl \"DIP14\" has errors, skipped"
                          "\n  Replacing QFP32"
                          "\n  2 footprints added/updated from parts.fpl"),
             std::string::npos)
