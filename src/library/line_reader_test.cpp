@@ -1,0 +1,125 @@
+#include "library/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Piece {
+  std::string text;
+  unsigned lineNumber;
+  bool bareLineEnd;
+};
+
+std::vector<Piece> readAll(const std::string& text) {
+  LineReader reader;
+  loadLinesFromText(reader, text);
+  std::vector<Piece> pieces;
+  while (const char* line = readLine(reader)) {
+    pieces.push_back({line, reader.lineNumber, isBareLineEnd(reader)});
+  }
+  return pieces;
+}
+
+std::vector<std::string> textsOf(const std::vector<Piece>& pieces) {
+  std::vector<std::string> texts;
+  for (const Piece& piece : pieces) texts.push_back(piece.text);
+  return texts;
+}
+
+}  // namespace
+
+TEST(ReadLine, LineEndsAndTheLimit) {
+  const std::string a126(126, 'a'), a127(127, 'a'), a128(128, 'a');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"LF", "one\ntwo\n", {"one", "two"}},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"last line without a line end", "one\ntwo", {"one", "two"}},
+      {"empty lines", "\n\r\n\n", {"", "", ""}},
+      {"a lone CR is text", "a\rb\n", {"a\rb"}},
+      {"126 characters", a126 + "\n", {a126}},
+      {"127 characters: an empty line follows", a127 + "\n", {a127, ""}},
+      {"127 characters and CR LF", a127 + "\r\n", {a127, ""}},
+      {"126 characters and CR LF: the CR does not count", a126 + "\r\nx", {a126, "x"}},
+      {"128 characters", a128 + "\n", {a127, "a"}},
+      {"255 characters in CR LF", std::string(255, 'b') + "\r\n",
+       {std::string(127, 'b'), std::string(127, 'b'), "b"}},
+      {"254 characters", std::string(254, 'c') + "\n", {std::string(127, 'c'), std::string(127, 'c'), ""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Piece> pieces = readAll(c.text);
+    EXPECT_EQ(textsOf(pieces), c.lines) << c.what;
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(pieces[i].lineNumber, i + 1) << c.what;
+  }
+}
+
+TEST(ReadLine, OnlyTheLineEndLeftByACutIsABareLineEnd) {
+  std::vector<Piece> pieces = readAll(std::string(127, 'a') + "\n\n" + std::string(127, 'b') + "c\n");
+  ASSERT_EQ(pieces.size(), 5u);
+  EXPECT_FALSE(pieces[0].bareLineEnd);
+  EXPECT_TRUE(pieces[1].bareLineEnd);
+  EXPECT_FALSE(pieces[2].bareLineEnd) << "a real empty line";
+  EXPECT_FALSE(pieces[3].bareLineEnd);
+  EXPECT_FALSE(pieces[4].bareLineEnd) << "the rest of a cut line has text";
+  EXPECT_EQ(pieces[4].text, "c");
+}
+
+TEST(ReadLine, PushBackReturnsTheLineAgainWithoutCounting) {
+  LineReader reader;
+  loadLinesFromText(reader, "one\ntwo\n");
+  EXPECT_STREQ(readLine(reader), "one");
+  pushBackLine(reader);
+  EXPECT_STREQ(readLine(reader), "one");
+  EXPECT_EQ(reader.lineNumber, 1u);
+  EXPECT_STREQ(readLine(reader), "two");
+  EXPECT_EQ(readLine(reader), nullptr);
+  pushBackLine(reader);  // nothing to give back at the end of the file
+  EXPECT_EQ(readLine(reader), nullptr);
+  EXPECT_EQ(reader.lineNumber, 2u);
+}
+
+TEST(ReadLine, ReturnToMarkRestoresPositionAndLineNumber) {
+  LineReader reader;
+  loadLinesFromText(reader, "head\nc1\nc2\nrest\n");
+  readLine(reader);
+  LineMark mark = markLines(reader);
+  readLine(reader);
+  readLine(reader);
+  readLine(reader);
+  pushBackLine(reader);
+  returnToMark(reader, mark);
+  EXPECT_EQ(reader.lineNumber, 1u);
+  EXPECT_STREQ(readLine(reader), "c1");
+  EXPECT_EQ(reader.lineNumber, 2u);
+}
+
+TEST(ReadQuoted, Table) {
+  struct Case {
+    const char* text;
+    size_t size;
+    int result;
+    const char* copy;
+  } cases[] = {
+      {"name: \"SO8\" x", 128, 3, "SO8"},
+      {"\"\"", 128, 0, ""},
+      {"a \"open to the end", 128, -1, "open to the end"},
+      {"\"abcdef\"", 4, 3, "abc"},   // stopped at the size limit
+      {"\"abc\"", 4, 3, "abc"},
+      {"x \"first\" \"second\"", 128, 5, "first"},
+  };
+  for (const Case& c : cases) {
+    std::string copy = "old";
+    EXPECT_EQ(readQuoted(copy, c.text, c.size), c.result) << c.text;
+    EXPECT_EQ(copy, c.copy) << c.text;
+  }
+  std::string untouched = "old";
+  EXPECT_EQ(readQuoted(untouched, "no quote", 128), -1);
+  EXPECT_EQ(untouched, "old");
+}

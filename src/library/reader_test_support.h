@@ -1,0 +1,101 @@
+// Test fixture for the reader: runs readLibrary over a text held in memory
+// and keeps what went to the error stream and to the console.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "library/console.h"
+#include "library/fatal.h"
+#include "library/reader.h"
+
+namespace reader_test {
+
+// The stream a fixture writes to, and its text once closed.
+class MemoryStream {
+ public:
+  MemoryStream() : stream_(open_memstream(&buffer_, &size_)) {}
+  ~MemoryStream() {
+    close();
+    free(buffer_);
+  }
+  FILE* stream() const { return stream_; }
+  std::string text() {
+    close();
+    return buffer_ ? std::string(buffer_, size_) : std::string();
+  }
+
+ private:
+  void close() {
+    if (stream_) fclose(stream_);
+    stream_ = nullptr;
+  }
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  FILE* stream_;
+};
+
+struct ReadResult {
+  Library library;
+  LoadState load;
+  uint32_t count = 0;
+  std::string messages;  // the error stream
+  std::string console;   // what went to the console
+
+  const Footprint& footprint(size_t i = 0) const { return *library.footprints.at(i); }
+};
+
+inline void readText(ReadResult& result, const std::string& text, const char* fileName = "t.fpl") {
+  MemoryStream errors;
+  MemoryStream console;
+  result.load.loadFileName = fileName;
+  result.load.errorStream = errors.stream();
+  loadLinesFromText(result.load.reader, text);
+  setConsoleStream(console.stream());
+  result.count = readLibrary(result.load, result.library);
+  setConsoleStream(nullptr);
+  result.load.errorStream = nullptr;
+  result.messages = errors.text();
+  result.console = console.text();
+}
+
+// A fatal stop, thrown so that a test can see its code.
+struct FatalStop : std::runtime_error {
+  FatalStop(int code, const char* message) : std::runtime_error(message), code(code) {}
+  int code;
+};
+
+[[noreturn]] inline void throwFatal(int code, const char* message) { throw FatalStop(code, message); }
+
+// Installs the throwing fatal handler (and an allocation limit) for one test.
+class FatalTrap {
+ public:
+  explicit FatalTrap(size_t allocationLimit = SIZE_MAX) {
+    setFatalHandler(throwFatal);
+    setAllocationLimit(allocationLimit);
+  }
+  ~FatalTrap() {
+    setFatalHandler(nullptr);
+    setAllocationLimit(SIZE_MAX);
+    setConsoleStream(nullptr);
+  }
+};
+
+// The code of the fatal stop reading `text` ends in, or 0 when it ends
+// normally.
+inline int fatalCodeOf(const std::string& text, size_t allocationLimit = SIZE_MAX) {
+  FatalTrap trap(allocationLimit);
+  ReadResult result;
+  try {
+    readText(result, text);
+  } catch (const FatalStop& stop) {
+    return stop.code;
+  }
+  return 0;
+}
+
+}  // namespace reader_test
