@@ -96,8 +96,8 @@ double attributeNumber(std::string_view tag, std::string_view marker) {
   while (i < text.size() && isSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // from_chars would also take "inf" and "nan"; a number starts with a digit
-  // or a point followed by one.
+  // from_chars would also take "inf", "nan" and a second sign; a number
+  // starts with a digit or a point followed by one.
   bool startsNumber = i < text.size() && (isDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() &&
                                                                 isDigit(text[i + 1])));
   if (!startsNumber) return 0.0;
