@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <regex>
@@ -474,7 +475,10 @@ void readText(const std::string& text, Library& library, uint32_t* errors) {
   LoadState load;
   load.loadFileName = "roundtrip.fpl";
   loadLinesFromText(load.reader, text);
+  // Warnings (big values, centroids outside the rectangle) are expected here.
+  load.errorStream = fopen("/dev/null", "w");
   readLibrary(load, library);
+  if (load.errorStream) fclose(load.errorStream);
   *errors = load.loadErrorCount;
 }
 
@@ -624,4 +628,17 @@ TEST(WriteLibrary, RoundTripsGeneratedLibraries) {
     EXPECT_EQ(writeToText(third), text2);
     if (HasFailure()) return;
   }
+}
+
+// A library file in the writer's own layout comes back byte for byte.
+TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
+  std::ifstream in(std::string(KESTRIN_SOURCE_DIR) + "/examples/parts.fpl", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Library library;
+  uint32_t errors = 0;
+  readText(file, library, &errors);
+  ASSERT_EQ(errors, 0u);
+  ASSERT_GT(library.count(), 0u);
+  EXPECT_EQ(writeToText(library), file);
 }
