@@ -296,3 +296,38 @@ TEST(CheckDuplicateNames, LargeGroupsAreFlaggedWhole) {
     ASSERT_EQ(footprint->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
   }
 }
+
+TEST(LoadLibrary, FlagsNamesAndCarriesErrorsIntoTheFootprints) {
+  ScratchDirectory directory;
+  writeFile("names.fpl",
+            "name: \"R1\"\n  units: MIL\n  n_pins: 0\n\n"
+            "name: \"R1\"\n  units: MIL\n  ref_text: 11000 0 0 0 1\n\n"
+            "name: \"r1\"\n  units: MIL\n  sel_rect: 1 1\n\n"
+            "name: \"\"\n\n"
+            "name: \"\"\n\n");
+  Library library;
+  std::string path = "names";
+  ASSERT_EQ(loadLibrary(path, library), 5);
+  const auto& fp = library.footprints;
+  EXPECT_EQ(fp[0]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
+  EXPECT_EQ(fp[1]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
+  EXPECT_EQ(fp[2]->nameFlags, NAME_CASE_MATCH);
+  // Two empty names (each a bad name record) are duplicates of each other.
+  EXPECT_EQ(fp[3]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
+  EXPECT_EQ(fp[4]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
+  EXPECT_EQ(fp[0]->errorCount + fp[1]->errorCount, 0u);
+  EXPECT_EQ(fp[2]->errorCount, 1u);
+  EXPECT_EQ(fp[3]->errorCount, 1u);
+  EXPECT_EQ(fp[4]->errorCount, 1u);
+  EXPECT_EQ(library.duplicateCount, 4u);
+  EXPECT_EQ(library.errorCount, 3u);
+  // The case-only match of r1 and the ref_text size warning of the second R1.
+  EXPECT_EQ(library.warningCount, 2u);
+  std::string messages = readFile(ERROR_LIST_FILE);
+  EXPECT_NE(messages.find("(names.fpl - line 7) \"R1\" Warning: Ref text size is over 10 in."),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("(names.fpl line 13) bad name record: [name: \"\"]"),
+            std::string::npos)
+      << messages;
+}
