@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "library/console.h"
 #include "library/name_match.h"
@@ -92,22 +93,7 @@ void plotSelection(PlotState& plot, Library& library, const Words& words, size_t
   }
 }
 
-}  // namespace
-
-std::string buildPlotMaskText(const Words& words) {
-  std::string text = "Plot Mask = ";
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += words[i];
-    if (text.size() > MAX_MASK_TEXT_LENGTH) break;
-  }
-  std::string limited;
-  setLimited(limited, text, MAX_MASK_TEXT_LENGTH);
-  return limited;
-}
-
-void plotCommand(Session& session, const Words& words) {
-  PlotState plot;
+void runPlot(PlotState& plot, Session& session, const Words& words) {
   plot.plotMaskText = buildPlotMaskText(words);
   plot.plotWidth = DEFAULT_PLOT_WIDTH;
   plot.allowDuplicatePlots = false;
@@ -152,12 +138,42 @@ void plotCommand(Session& session, const Words& words) {
   for (ApertureList& list : plot.apertureLists) clearApertureList(list);
 }
 
+}  // namespace
+
+std::string buildPlotMaskText(const Words& words) {
+  std::string text = "Plot Mask = ";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += words[i];
+    if (text.size() > MAX_MASK_TEXT_LENGTH) break;
+  }
+  std::string limited;
+  setLimited(limited, text, MAX_MASK_TEXT_LENGTH);
+  return limited;
+}
+
+void plotCommand(Session& session, const Words& words) {
+  PlotState plot;
+  try {
+    runPlot(plot, session, words);
+  } catch (const std::bad_alloc&) {
+    // The lists and the layout grow with the selection; without memory the
+    // plot is given up, and what was written is still closed.
+    out("\n  Out of memory, plot abandoned\n");
+    closeLayerFiles(plot);
+  }
+}
+
 void closeLayerFiles(PlotState& plot) {
-  for (LayerFile& layerFile : plot.layerFiles) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
     fprintf(layerFile.file, "M02*\n");
-    fflush(layerFile.file);
-    fclose(layerFile.file);
+    // The drawing does not look at each write; a file that lost any of them
+    // (a full disk, say) is incomplete and must not pass for a good plot.
+    bool failed = fflush(layerFile.file) != 0 || ferror(layerFile.file) != 0;
+    failed = fclose(layerFile.file) != 0 || failed;
     layerFile.file = nullptr;
+    if (failed) out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
   }
 }

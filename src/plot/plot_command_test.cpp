@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -217,6 +218,16 @@ TEST_F(PlotFixture, UncreatableFileAbortsThePlotAndClosesTheOthers) {
   // Header and definitions, then the end, and nothing drawn between.
   EXPECT_NE(silk.find("%ADD11C,0.00750*%\nM02*\n"), std::string::npos) << silk;
   EXPECT_EQ(silk.find("D01*"), std::string::npos);
+}
+
+TEST_F(PlotFixture, LostWritesAreReportedWhenTheFileIsClosed) {
+  add("A1");
+  // Every write to this file fails with "no space left".
+  ASSERT_EQ(symlink("/dev/full", (dir + "parts_Silk.gbr").c_str()), 0);
+  char unable[512];
+  snprintf(unable, sizeof unable, "\nUnable to write %s !\n", (dir + "parts_Silk.gbr").c_str());
+  EXPECT_EQ(plot({"*"}), created("Top") + created("Silk") + "\n  A1                   plotted\n" + unable);
+  EXPECT_EQ(readFile(dir + "parts_Top.gbr").substr(0, 4), "G04 ");
 }
 
 TEST_F(PlotFixture, UnwritableDirectoryReportsEveryLayer) {
