@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "commands/dir.h"
 #include "commands/edit.h"
@@ -73,14 +74,16 @@ void openCommand(Session& session, Words& words) {
   if (words.size() < 2) return;
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
-  FILE* probe = openLibraryFile(words[1], "r");
-  if (!probe) {
+  // Loaded beside the open library, which is replaced only by a library
+  // that could be read: a file that opens but cannot be read (a directory)
+  // must not leave an empty library without a path behind.
+  Library loaded;
+  if (loadLibrary(words[1], loaded) < 0) {
     out("\n  %s not found", words[1].c_str());
     return;
   }
-  fclose(probe);
   clearLibrary(library);
-  loadLibrary(words[1], library);
+  library = std::move(loaded);
   listSummary(library);
   printErrorList(library);
   setLibraryNames(session, library.path);
@@ -103,10 +106,16 @@ void extractCommand(Session& session, Words& words) {
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
   if (extractFootprintCache(words[1]) < 0) return;
-  clearLibrary(library);
   std::string tempPath = TEMP_LIBRARY_FILE;
-  loadLibrary(tempPath, library);
+  Library loaded;
+  int result = loadLibrary(tempPath, loaded);
   remove(TEMP_LIBRARY_FILE);
+  if (result < 0) {
+    out("\n  ** Unable to open temp file **\n");
+    return;
+  }
+  clearLibrary(library);
+  library = std::move(loaded);
   library.path = EXTRACTED_CACHE_PATH;
   listSummary(library);
   printErrorList(library);
