@@ -1,6 +1,7 @@
 #include "commands/save.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "library/console.h"
 #include "library/fatal.h"
@@ -50,6 +51,13 @@ void plainSave(Session& session) {
   }
   stopIfUnwritable(library);
 
+  // Without a library file to move, the old backup may be the only copy of
+  // an earlier library (after an "Open failed!"): keep it.
+  std::error_code error;
+  if (!std::filesystem::exists(library.path, error)) {
+    out("\n  Rename failed!");
+    return;
+  }
   if (platform::removeFile(savePath) == platform::RemoveResult::AccessDenied) {
     out("\n  Can't delete old backup %s", savePath.c_str());
     return;

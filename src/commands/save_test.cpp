@@ -150,8 +150,12 @@ TEST_F(SaveTest, RefusalsChangeNothing) {
          chmod(t.backupPath.c_str(), 0444);
        },
        "", "\n  Can't delete old backup @/lib.fpl.bak"},
-      {"library file gone", [](SaveTest& t) { remove(t.libPath.c_str()); }, "",
-       "\n  Rename failed!"},
+      {"library file gone, old backup kept",
+       [](SaveTest& t) {
+         remove(t.libPath.c_str());
+         writeFile(t.backupPath, "older backup");
+       },
+       "", "\n  Rename failed!"},
       {"Save As to the library's own path", [](SaveTest&) {}, "@/lib", "\n  Names match!"},
       {"Save As into a missing directory", [](SaveTest&) {}, "@/missing/new",
        "\n  Open failed!"},
