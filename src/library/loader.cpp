@@ -1,8 +1,10 @@
 #include "library/loader.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
+#include "library/fatal.h"
 #include "library/reader.h"
 #include "platform/platform.h"
 
@@ -28,7 +30,15 @@ int loadLibrary(std::string& path, Library& library) {
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
   // A stream that opens but cannot be read (a directory, say) counts as a
   // file that cannot be opened, not as an empty library.
-  bool readable = loadLines(load.reader, stream);
+  bool readable = false;
+  try {
+    readable = loadLines(load.reader, stream);
+  } catch (const std::bad_alloc&) {
+    // The file is held in memory while it is read: no room for it is the
+    // same exhaustion as no room for its footprints.
+    fclose(stream);
+    fatalError(1662, "allocating footprint storage");
+  }
   fclose(stream);
   if (!readable) return -1;
   load.errorStream = platform::openText(ERROR_LIST_FILE, "w");

@@ -1,6 +1,7 @@
 #include "library/loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,3 +332,41 @@ TEST(LoadLibrary, FlagsNamesAndCarriesErrorsIntoTheFootprints) {
             std::string::npos)
       << messages;
 }
+
+// The sanitizers reserve more address space than the limit below allows.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRIN_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRIN_UNDER_SANITIZER 1
+#endif
+#endif
+
+#ifndef KESTRIN_UNDER_SANITIZER
+namespace {
+
+void loadWithOneGigabyte(const char* name) {
+  struct rlimit limit;
+  limit.rlim_cur = limit.rlim_max = rlim_t{1} << 30;
+  setrlimit(RLIMIT_AS, &limit);
+  Library library;
+  std::string path = name;
+  loadLibrary(path, library);
+  exit(0);
+}
+
+}  // namespace
+
+// A file too large to hold in memory ends the load through the fatal exit
+// (which removes the work files), not through an uncaught exception.
+TEST(LoadLibraryDeathTest, FileLargerThanMemoryIsAFatalError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDirectory directory;
+  FILE* big = fopen("huge.fpl", "w");
+  ASSERT_NE(big, nullptr);
+  ASSERT_EQ(ftruncate(fileno(big), off_t{1} << 31), 0);  // sparse: no disk used
+  fclose(big);
+  EXPECT_EXIT(loadWithOneGigabyte("huge.fpl"), testing::ExitedWithCode(1),
+              "");
+}
+#endif
