@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library/console.h"
+#include "platform/platform.h"
 
 std::string formatText(const char* format, ...) {
   va_list args;
@@ -72,14 +73,11 @@ void printErrorList(const Library& library) {
   if (library.errorCount == 0 && library.warningCount == 0 && library.duplicateCount == 0) {
     return;
   }
-  FILE* list = fopen(ERROR_LIST_FILE, "rb");
+  // Text mode, so the list's line ends come out as the console's own.
+  FILE* list = platform::openText(ERROR_LIST_FILE, "r");
   if (!list) return;
   out("\n\n  Warnings and Errors:\n");
   char piece[256];
-  size_t got;
-  while ((got = fread(piece, 1, sizeof piece - 1, list)) > 0) {
-    piece[got] = '\0';
-    fwrite(piece, 1, got, consoleStream());
-  }
+  while (fgets(piece, sizeof piece, list)) outText(piece);
   fclose(list);
 }
