@@ -8,6 +8,17 @@
 #include "library/reader.h"
 #include "platform/platform.h"
 
+namespace {
+// The error list while a load writes it, so that a fatal stop in the middle
+// of a load can close it before the work files are removed.
+FILE* g_openErrorList = nullptr;
+}  // namespace
+
+void closeOpenErrorList() {
+  if (g_openErrorList) fclose(g_openErrorList);
+  g_openErrorList = nullptr;
+}
+
 void addDefaultExtension(std::string& path, const char* extension) {
   if (platform::lastComponent(path).find('.') == std::string::npos) path += extension;
 }
@@ -42,9 +53,11 @@ int loadLibrary(std::string& path, Library& library) {
   fclose(stream);
   if (!readable) return -1;
   load.errorStream = platform::openText(ERROR_LIST_FILE, "w");
+  g_openErrorList = load.errorStream;
   uint32_t read = readLibrary(load, library);
   if (load.errorStream) fclose(load.errorStream);
   load.errorStream = nullptr;
+  g_openErrorList = nullptr;
   setLimited(library.path, path, MAX_PATH_LENGTH);
   library.attributes = fileAttributes(path);
   library.changed = 0;

@@ -23,6 +23,9 @@ uint32_t fileAttributes(const std::string& path);
 // `path` gets the default extension in place.
 int loadLibrary(std::string& path, Library& library);
 
+// Closes the error list of a load that a fatal error stopped.
+void closeOpenErrorList();
+
 // Flags exact and case-only name matches through the load's LibInfo table and
 // sets the library's totals.
 void checkDuplicateNames(LoadState& load, Library& library);

@@ -6,6 +6,7 @@
 #include "commands/session.h"
 #include "library/console.h"
 #include "library/diagnostics.h"
+#include "library/loader.h"
 #include "shell/startup.h"
 
 namespace {
@@ -38,6 +39,7 @@ void cleanupWorkFiles() {
     session->cmdListStream = nullptr;
   }
   remove(CMD_LIST_FILE);
+  closeOpenErrorList();
   remove(ERROR_LIST_FILE);
   remove(TEMP_LIBRARY_FILE);
   outFlush();

@@ -20,10 +20,11 @@ A case is a folder:
 With --wine the binary is kestrin.exe, run under Wine: every file above is
 then first looked for with ".win" added to its name (args.win, stdin.win,
 expected_stdout.win, expected_files.win/, ...), so that what differs between
-the platforms (paths with backslashes) is data in the case; without such a
-variant the text is the same except that the line ends the program writes are
-CR LF (its standard output and the files it writes; a ".bak" file, which is a
-renamed input, is compared unchanged). A case with a file "skip.win" is not
+the platforms (paths with backslashes) is data in the case. Texts are written
+with LF line ends either way: the line ends the program writes are CR LF under
+Wine (its standard output and the files it writes; a ".bak" file, which is a
+renamed input, and a file equal to the case's input of that name are compared
+unchanged). A case with a file "skip.win" is not
 run under Wine.
 
 In expected texts a line may contain {{ANY}}, which matches any run of
@@ -94,7 +95,11 @@ def main():
         return os.path.join(case, name), False
 
     def windows_text(text, variant):
-        return text if (not wine or variant) else text.replace("\n", "\r\n")
+        """Under Wine the program ends its lines with CR LF; a case text that
+        has none is written with LF only and converted here."""
+        if not wine or "\r\n" in text:
+            return text
+        return text.replace("\n", "\r\n")
 
     work = tempfile.mkdtemp(prefix="kestrin-e2e-")
     font_dir = tempfile.mkdtemp(prefix="kestrin-font-")
@@ -172,7 +177,10 @@ def main():
                         print("missing file: %s" % rel)
                         continue
                     want = read(want_path).decode("latin-1")
-                    if not name.endswith(".bak"):
+                    input_path = os.path.join(files_dir, rel)
+                    unchanged_input = (os.path.exists(input_path) and
+                                       read(input_path).decode("latin-1") == want)
+                    if not name.endswith(".bak") and not unchanged_input:
                         want = windows_text(want, files_variant)
                     got = read(got_path).decode("latin-1")
                     if not texts_match(want, got):
