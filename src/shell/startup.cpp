@@ -33,6 +33,10 @@ int runKestrin(int argc, char** argv) {
   static Session session;
   g_session = &session;
   setFatalHandler(fatalToUsageExit);
+  // No footprint needs a gigabyte for one of its arrays; a larger request
+  // (a count such as "n_pins: 10000000" in a small file) is treated as the
+  // memory exhaustion it would cause, instead of zero-filling gigabytes.
+  setAllocationLimit(size_t(1) << 30);
 
   out("\n      Kestrin - a Librarian for %s\n       Ver %1.2lf%c\n", EDITOR_NAME,
       PROGRAM_VERSION, PROGRAM_RELEASE);
