@@ -35,31 +35,29 @@ const char* readLine(LineReader& reader) {
   }
   // The previous piece ended at the limit rather than at a line end.
   bool continued = start > 0 && data[start - 1] != '\n';
-  size_t end = start;
-  size_t taken = 0;
-  bool sawLineFeed = false;
-  while (end < data.size() && taken < reader.limit) {
-    char c = data[end];
-    if (c == '\n') {
-      sawLineFeed = true;
-      break;
-    }
-    if (c == '\r' && end + 1 < data.size() && data[end + 1] == '\n') {
-      // CR LF: the CR is not part of the line.
-      sawLineFeed = true;
-      break;
-    }
-    ++end;
-    ++taken;
+  const char* text = data.data() + start;
+  size_t left = data.size() - start;
+  size_t limit = reader.limit;
+  // A line feed counts when it comes within the limit, or right after it
+  // when the CR before it is the last character the limit allows (a CR LF
+  // ends the line, and the CR is not part of it).
+  size_t window = left <= limit ? left : limit + 1;
+  const char* lineFeed = static_cast<const char*>(memchr(text, '\n', window));
+  size_t length;
+  size_t next;
+  size_t at = lineFeed ? static_cast<size_t>(lineFeed - text) : 0;
+  bool crBefore = lineFeed && at > 0 && text[at - 1] == '\r';
+  if (lineFeed && (at < limit || crBefore)) {
+    length = crBefore ? at - 1 : at;
+    next = at + 1;
+  } else {
+    // The line goes on past the limit: a CR LF or LF right here belongs to
+    // the next read, which then returns an empty line.
+    length = left < limit ? left : limit;
+    next = length;
   }
-  reader.line.assign(data, start, end - start);
-  if (sawLineFeed) {
-    if (data[end] == '\r') ++end;
-    ++end;  // the line feed
-  }
-  // Otherwise the line goes on past the limit: a CR LF or LF right here
-  // belongs to the next read, which then returns an empty line.
-  reader.position = end;
+  reader.line.assign(text, length);
+  reader.position = start + next;
   reader.lineNumber++;
   reader.haveLine = true;
   reader.continued = continued;

@@ -60,7 +60,7 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
                                          : SLOT_BOTTOM_PAD;
   Pad& pad = pin.pads[slot];
   if (side == Copper::Inner) pad.connect = 0;
-  unsigned read = valuesRead(sscanf(values, "%u %lf %lf %lf %lf %u", &pad.shape, &pad.width,
+  unsigned read = valuesRead(scanValues(values, "%u %lf %lf %lf %lf %u", &pad.shape, &pad.width,
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
     if (side == Copper::Bottom) fatalError(2503, "bad fp bottom_pad record");
@@ -149,7 +149,7 @@ bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const Ma
                  const char* values) {
   Pad& pad = pin.pads[record.slot];
   unsigned read = valuesRead(
-      sscanf(values, "%u %lf %lf %lf %lf", &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
+      scanValues(values, "%u %lf %lf %lf %lf", &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
   if (read < 5) {
     unsigned missing = 5 - read;
     error(load, footprint,
@@ -225,7 +225,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   }
   if (*cursor != '\0') ++cursor;  // the blank after the name
   unsigned read =
-      valuesRead(sscanf(cursor, "%lf %lf %lf %u", &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
+      valuesRead(scanValues(cursor, "%lf %lf %lf %u", &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
   if (read < 4) {
     unsigned missing = 4 - read;
     error(load, footprint,
@@ -275,7 +275,7 @@ int readPinName(std::string& destination, const char*& cursor, size_t size) {
 
 void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   uint32_t count = 0;
-  if (valuesRead(sscanf(afterKeyword, "%u", &count)) < 1) {
+  if (valuesRead(scanValues(afterKeyword, "%u", &count)) < 1) {
     error(load, footprint, "n_pins record missing 1 parameter");
     return;
   }

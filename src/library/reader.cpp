@@ -113,7 +113,7 @@ bool readUnits(LoadState& load, Footprint& footprint, const char* line, const ch
 
 bool readSelRect(LoadState& load, Footprint& footprint, const char* values) {
   double* rect = footprint.selRect;
-  unsigned read = valuesRead(sscanf(values, "%lf %lf %lf %lf", &rect[0], &rect[1], &rect[2], &rect[3]));
+  unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %lf", &rect[0], &rect[1], &rect[2], &rect[3]));
   if (read < 4) {
     unsigned missing = 4 - read;
     error(load, footprint,
@@ -142,7 +142,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
   double& y = isValue ? footprint.valueY : footprint.refY;
   uint32_t& angle = isValue ? footprint.valueAngle : footprint.refAngle;
   double& width = isValue ? footprint.valueWidth : footprint.refWidth;
-  unsigned read = valuesRead(sscanf(values, "%lf %lf %lf %u %lf", &height, &x, &y, &angle, &width));
+  unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %u %lf", &height, &x, &y, &angle, &width));
   if (read < 5) {
     unsigned missing = 5 - read;
     error(load, footprint,
@@ -178,7 +178,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
 }
 
 bool readCentroid(LoadState& load, Footprint& footprint, const char* values) {
-  unsigned read = valuesRead(sscanf(values, "%u %lf %lf %u", &footprint.centroidType,
+  unsigned read = valuesRead(scanValues(values, "%u %lf %lf %u", &footprint.centroidType,
                                     &footprint.centroidX, &footprint.centroidY,
                                     &footprint.centroidAngle));
   if (read < 3) {
@@ -207,7 +207,7 @@ bool readAdhesive(LoadState& load, Footprint& footprint, const char* values) {
   GlueSpot& spot =
       appendEntry(footprint.glueSpots, 1912, "allocating footprint adhesive space");
   unsigned read =
-      valuesRead(sscanf(values, "%u %lf %lf %lf", &spot.tag, &spot.diameter, &spot.x, &spot.y));
+      valuesRead(scanValues(values, "%u %lf %lf %lf", &spot.tag, &spot.diameter, &spot.x, &spot.y));
   if (read < 4) {
     unsigned missing = 4 - read;
     error(load, footprint,
@@ -237,7 +237,7 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
   readQuoted(quoted, line, MAX_TEXT_LENGTH + 1);
   setLimited(text.text, quoted, MAX_TEXT_LENGTH);
   const char* values = strrchr(line, '"') + 1;
-  unsigned read = valuesRead(sscanf(values, "%lf %lf %lf %u %lf %u %u", &text.height, &text.x,
+  unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %u %lf %u %u", &text.height, &text.x,
                                     &text.y, &text.angle, &text.strokeWidth, &text.mirror,
                                     &text.tag));
   if (read < 7) {
@@ -270,7 +270,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
   Polyline& polyline = appendEntry(footprint.polylines, 2036, "allocating footprint poly space");
   const char* values = strchr(line, ':') + 1;  // the keyword carries a colon
   unsigned read =
-      valuesRead(sscanf(values, "%lf %lf %lf", &polyline.width, &polyline.x, &polyline.y));
+      valuesRead(scanValues(values, "%lf %lf %lf", &polyline.width, &polyline.x, &polyline.y));
   if (read < 3) {
     unsigned missing = 3 - read;
     error(load, footprint,
@@ -316,7 +316,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     if (const char* cornerValues = textAfter(cornerLine, "next_corner:")) {
       Corner& corner = polyline.corners[i];
       unsigned got =
-          valuesRead(sscanf(cornerValues, "%lf %lf %u", &corner.x, &corner.y, &corner.sideStyle));
+          valuesRead(scanValues(cornerValues, "%lf %lf %u", &corner.x, &corner.y, &corner.sideStyle));
       if (got < 3) {
         unsigned missing = 3 - got;
         error(load, footprint,
@@ -331,7 +331,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     }
     const char* closeValues = textAfter(cornerLine, "close_polyline:");
     if (closeValues && i + 1 == counted) {
-      if (valuesRead(sscanf(closeValues, "%u", &polyline.closeStyle)) < 1) {
+      if (valuesRead(scanValues(closeValues, "%u", &polyline.closeStyle)) < 1) {
         error(load, footprint, "close_polyline record missing 1 parameter");
         footprint.polylines.pop_back();
         return false;

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "library/fatal.h"
+#include "library/value_scanner.h"
 
 namespace reading {
 
-// sscanf's result as a count of values read: a text of nothing but white
+// scanValues' (and sscanf's) result as a count of values read: a text of nothing but white
 // space gives EOF, which reads as no values.
 inline unsigned valuesRead(int scanned) { return scanned > 0 ? static_cast<unsigned>(scanned) : 0; }
 

@@ -1,0 +1,193 @@
+#include "library/value_scanner.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// More values than any record has; a longer format goes to vsscanf.
+constexpr int MAX_VALUES = 16;
+
+// Significant digits an unsigned 64-bit accumulator takes without overflow.
+constexpr int MAX_DIGITS = 19;
+
+enum class Kind { Real, Whole };
+
+struct Value {
+  Kind kind;
+  double real;
+  unsigned whole;
+};
+
+// White space as scanf skips it.
+inline bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline const char* skipSpace(const char* text) {
+  while (isSpace(*text)) ++text;
+  return text;
+}
+
+// A value must stand on its own: whatever follows it decides nothing.
+inline bool endsToken(char c) { return c == '\0' || isSpace(c); }
+
+// Powers of ten a double holds exactly.
+constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int MAX_EXACT_POWER = 22;
+constexpr uint64_t MAX_EXACT_MANTISSA = uint64_t(1) << 53;
+
+// Reads a plain decimal number: optional sign, digits with an optional point
+// (at least one digit on either side of it), optional exponent with digits.
+// Returns the end of the number, or null when the text is anything else, in
+// which case `value` is undefined.
+const char* readReal(const char* text, double& value) {
+  const char* p = text;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint64_t mantissa = 0;
+  long long significant = 0;  // digits from the first non-zero one on
+  long long exponent = 0;     // power of ten applied to the mantissa
+  long long digits = 0;
+  for (; isDigit(*p); ++p, ++digits) {
+    if (significant > 0 || *p != '0') {
+      if (++significant <= MAX_DIGITS) mantissa = mantissa * 10 + unsigned(*p - '0');
+    }
+  }
+  if (*p == '.') {
+    ++p;
+    for (; isDigit(*p); ++p, ++digits) {
+      if (significant > 0 || *p != '0') {
+        if (++significant <= MAX_DIGITS) {
+          mantissa = mantissa * 10 + unsigned(*p - '0');
+          --exponent;
+        }
+      } else {
+        --exponent;
+      }
+    }
+  }
+  if (digits == 0) return nullptr;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    bool negativeExponent = false;
+    if (*e == '+' || *e == '-') negativeExponent = *e++ == '-';
+    if (!isDigit(*e)) return nullptr;  // "1e", "1e+": sscanf's own reading decides
+    long long written = 0;
+    for (; isDigit(*e); ++e) {
+      if (written < 100000) written = written * 10 + (*e - '0');
+    }
+    exponent += negativeExponent ? -written : written;
+    p = e;
+  }
+  if (!endsToken(*p)) return nullptr;
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  // Both operands exact, so the one rounding of the product or quotient is
+  // the correctly rounded value, as strtod gives it.
+  if (significant <= MAX_DIGITS && mantissa <= MAX_EXACT_MANTISSA && exponent >= -MAX_EXACT_POWER &&
+      exponent <= MAX_EXACT_POWER) {
+    double magnitude = static_cast<double>(mantissa);
+    magnitude = exponent < 0 ? magnitude / EXACT_POWERS[-exponent] : magnitude * EXACT_POWERS[exponent];
+    value = negative ? -magnitude : magnitude;
+    return p;
+  }
+#endif
+  char* end = nullptr;
+  value = strtod(text, &end);
+  // strtod follows the locale's decimal point; if it read a different
+  // number, sscanf (which follows it as well) has the last word.
+  return end == p ? p : nullptr;
+}
+
+// Reads an optionally signed run of decimal digits as scanf's %u does: the
+// value modulo 2^32 after negation, and 2^32 - 1 for a magnitude beyond
+// 64 bits.
+const char* readWhole(const char* text, unsigned& value) {
+  const char* p = text;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!isDigit(*p)) return nullptr;
+  while (*p == '0') ++p;
+  uint64_t magnitude = 0;
+  long long significant = 0;
+  for (; isDigit(*p); ++p, ++significant) magnitude = magnitude * 10 + unsigned(*p - '0');
+  if (!endsToken(*p)) return nullptr;
+  if (significant > MAX_DIGITS) {
+    char* end = nullptr;
+    magnitude = strtoull(text, &end, 10);
+    if (end != p) return nullptr;
+  } else if (negative) {
+    magnitude = uint64_t(0) - magnitude;
+  }
+  value = static_cast<unsigned>(magnitude);
+  return p;
+}
+
+// The values of `text` for `format`, as sscanf reads them, or false when the
+// record needs sscanf itself. `count` is sscanf's result.
+bool scanPlain(const char* text, const char* format, Value* values, int& count) {
+  const char* p = text;
+  int read = 0;
+  bool conversions = false;
+  bool ended = false;
+  for (const char* f = format; *f != '\0';) {
+    if (isSpace(*f)) {
+      f = skipSpace(f);
+      p = skipSpace(p);
+      continue;
+    }
+    Kind kind;
+    if (f[0] == '%' && f[1] == 'l' && f[2] == 'f') {
+      kind = Kind::Real;
+      f += 3;
+    } else if (f[0] == '%' && f[1] == 'u') {
+      kind = Kind::Whole;
+      f += 2;
+    } else {
+      return false;
+    }
+    conversions = true;
+    if (read == MAX_VALUES) return false;
+    p = skipSpace(p);
+    if (*p == '\0') {  // the text ended before this value
+      ended = true;
+      break;
+    }
+    Value& value = values[read];
+    value.kind = kind;
+    p = kind == Kind::Real ? readReal(p, value.real) : readWhole(p, value.whole);
+    if (!p) return false;
+    ++read;
+  }
+  if (!conversions) return false;
+  count = ended && read == 0 ? EOF : read;
+  return true;
+}
+
+}  // namespace
+
+int scanValues(const char* text, const char* format, ...) {
+  Value values[MAX_VALUES];
+  int count = 0;
+  va_list arguments;
+  va_start(arguments, format);
+  if (scanPlain(text, format, values, count)) {
+    for (int i = 0; i < count; ++i) {
+      if (values[i].kind == Kind::Real) {
+        *va_arg(arguments, double*) = values[i].real;
+      } else {
+        *va_arg(arguments, unsigned*) = values[i].whole;
+      }
+    }
+  } else {
+    count = vsscanf(text, format, arguments);
+  }
+  va_end(arguments);
+  return count;
+}
