@@ -76,8 +76,18 @@ void printErrorList(const Library& library) {
   // Text mode, so the list's line ends come out as the console's own.
   FILE* list = platform::openText(ERROR_LIST_FILE, "r");
   if (!list) return;
-  out("\n\n  Warnings and Errors:\n");
+  // A list that opens but cannot be read (a directory in its place) is one
+  // that cannot be opened: no heading. An empty list still gets its heading.
   char piece[256];
-  while (fgets(piece, sizeof piece, list)) outText(piece);
+  bool more = fgets(piece, sizeof piece, list) != nullptr;
+  if (!more && ferror(list)) {
+    fclose(list);
+    return;
+  }
+  out("\n\n  Warnings and Errors:\n");
+  while (more) {
+    outText(piece);
+    more = fgets(piece, sizeof piece, list) != nullptr;
+  }
   fclose(list);
 }
