@@ -1,6 +1,7 @@
 #include "library/line_reader.h"
 
 #include <cstring>
+#include <utility>
 
 bool loadLines(LineReader& reader, FILE* stream) {
   std::string data;
@@ -8,7 +9,9 @@ bool loadLines(LineReader& reader, FILE* stream) {
   size_t got;
   while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0) data.append(chunk, got);
   bool ok = !ferror(stream);
-  loadLinesFromText(reader, data);
+  // The file can be large: hand the bytes over rather than copy them.
+  loadLinesFromText(reader, std::string());
+  reader.data = std::move(data);
   return ok;
 }
 

@@ -247,7 +247,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   for (;;) {
     const char* padLine = readPinSectionLine(reader);
     if (!padLine) return true;
-    if (strstr(padLine, "pin:") || isBlank(padLine)) {
+    if (textAfter(padLine, "pin:") || isBlank(padLine)) {
       pushBackLine(reader);
       return true;
     }

@@ -35,8 +35,21 @@ inline bool startsWith(const char* text, const char* keyword) {
 
 // The text right after the first occurrence of `keyword`, or null.
 inline const char* textAfter(const char* line, const char* keyword) {
-  const char* at = strstr(line, keyword);
-  return at ? at + strlen(keyword) : nullptr;
+  size_t length = strlen(keyword);
+  if (length == 0 || keyword[length - 1] != ':' || memchr(keyword, ':', length - 1)) {
+    const char* at = strstr(line, keyword);
+    return at ? at + length : nullptr;
+  }
+  // A record keyword ends in its only colon, and a record line has few
+  // colons: checking the text before each one finds the first occurrence
+  // far quicker than a general search.
+  size_t before = length - 1;
+  for (const char* colon = strchr(line, ':'); colon; colon = strchr(colon + 1, ':')) {
+    if (static_cast<size_t>(colon - line) >= before && memcmp(colon - before, keyword, before) == 0) {
+      return colon + 1;
+    }
+  }
+  return nullptr;
 }
 
 // Stops the program (through the fatal handler) when `count` elements of

@@ -1,6 +1,5 @@
 #include "library/value_scanner.h"
 
-#include <cctype>
 #include <cfloat>
 #include <cstdarg>
 #include <cstdint>
@@ -23,8 +22,9 @@ struct Value {
   unsigned whole;
 };
 
-// White space as scanf skips it.
-inline bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// White space as scanf skips it in the C locale, the only one the program
+// runs in (it never calls setlocale).
+inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
