@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
 #include "plot/stroke_text.h"
 
@@ -231,7 +232,7 @@ void renderFootprint(PlotState& plot, const Footprint& footprint, double ox, dou
   const std::string label = footprintLabel(footprint);
 
   // The comment stays open: the next command follows on its line.
-  if (top.file) fprintf(top.file, "\nG04 %s *", label.c_str());
+  if (top.file) fprintf(top.file, "\nG04 %s *", gerberCommentText(label).c_str());
   if (selectPen(top, footprint.labelDcode)) {
     drawRectangle(top, ox, oy, ox + (footprint.selRect[2] - footprint.selRect[0]),
                   oy + (footprint.selRect[3] - footprint.selRect[1]));
