@@ -24,6 +24,24 @@ void fatalToUsageExit(int code, const char* message) { usageExit(code, message);
 
 Session* activeSession() { return g_session; }
 
+bool libraryNamesFit(const std::string& path) {
+  return platform::lastComponent(path).size() <= MAX_FILE_NAME_LENGTH &&
+         directoryOf(path).size() <= MAX_FILE_NAME_LENGTH;
+}
+
+FILE* openReadableText(const std::string& path) {
+  FILE* stream = platform::openText(path, "r");
+  if (!stream) return nullptr;
+  // fopen accepts a directory here; its first read fails.
+  int c = getc(stream);
+  if (c == EOF && ferror(stream)) {
+    fclose(stream);
+    return nullptr;
+  }
+  if (c != EOF) ungetc(c, stream);
+  return stream;
+}
+
 void setLibraryNames(Session& session, const std::string& path) {
   setLimited(session.libraryFileName, platform::lastComponent(path), MAX_FILE_NAME_LENGTH);
   setLimited(session.libraryDirectory, directoryOf(path), MAX_FILE_NAME_LENGTH);
@@ -54,7 +72,7 @@ int runKestrin(int argc, char** argv) {
       usageExit(0, "");
     } else if (letter == 'S') {
       const char* scriptName = word + 2;
-      FILE* script = platform::openText(scriptName, "r");
+      FILE* script = openReadableText(scriptName);
       if (!script) {
         usageExit(128, formatText("unable to open script file \"%s\"", scriptName).c_str());
       }
@@ -66,7 +84,10 @@ int runKestrin(int argc, char** argv) {
   }
 
   std::string name = arg < argc ? argv[arg] : DEFAULT_LIBRARY_NAME;
-  int loaded = loadLibrary(name, session.openLibrary);
+  addDefaultExtension(name, LIBRARY_EXTENSION);
+  // Plot and Save build their file names from these two; a shortened
+  // directory would send the files somewhere else.
+  int loaded = libraryNamesFit(name) ? loadLibrary(name, session.openLibrary) : -1;
   if (loaded == 0) usageExit(172, formatText("\"%s\" is empty\n", name.c_str()).c_str());
   if (loaded < 0) usageExit(178, formatText("Unable to open library \"%s\"", name.c_str()).c_str());
 

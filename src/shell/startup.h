@@ -1,6 +1,9 @@
 // Program entry and start-up.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "commands/session.h"
 
 constexpr const char* DEFAULT_LIBRARY_NAME = "user_created";
@@ -13,6 +16,14 @@ int runKestrin(int argc, char** argv);
 
 // The session of this run (for the clean-up at program end).
 Session* activeSession();
+
+// Whether the file name and the directory of a library path (extension
+// included) fit libraryFileName and libraryDirectory whole.
+bool libraryNamesFit(const std::string& path);
+
+// Opens a text file for reading; null also for a file that opens but cannot
+// be read (a directory).
+FILE* openReadableText(const std::string& path);
 
 // Sets libraryFileName and libraryDirectory from a library path (as start-up
 // and Open do). Texts longer than their 127-character fields are cut there.
