@@ -112,6 +112,12 @@ void renCommand(Session& session, Words& words) {
     out("\n  Name too long: \"%s\"", newName.c_str());
     return;
   }
+  // A name record holds its name between double quotes, without an escape:
+  // a name with a quote in it would be saved as a different, shorter name.
+  if (newName.find('"') != std::string::npos) {
+    out("\n  Name can't contain a double quote: %s", newName.c_str());
+    return;
+  }
   // The new name is taken as a pattern: Ren A B* refuses while any name
   // begins with B.
   if (findFootprint(newName, 0, open) >= 0) {

@@ -234,6 +234,7 @@ TEST(RenCommand, MessagesAndWhichFootprintIsRenamed) {
        "\n    1st \"A\" renamed to \"" + longest + "\""},
       {{"Ren", "A", longest + "x"}, {"A", "A", "B", "BC"},
        "\n  Name too long: \"" + longest + "x\""},
+      {{"Ren", "A", "C\"D"}, {"A", "A", "B", "BC"}, "\n  Name can't contain a double quote: C\"D"},
   };
   for (Case& c : cases) {
     TestSession t;
