@@ -101,7 +101,9 @@ void sortLibrary(Library& library, bool descending) {
 void renCommand(Session& session, Words& words) {
   int n = 1;
   if (words.size() >= 4) leadingInteger(words[3], n);
-  if (words.size() < 3 || n < 1) {
+  // An empty new name ("") counts as a missing one: saved, it would be a bad
+  // name record when the library is next read.
+  if (words.size() < 3 || n < 1 || words[2].empty()) {
     out("\n  ?");
     return;
   }

@@ -230,6 +230,7 @@ TEST(RenCommand, MessagesAndWhichFootprintIsRenamed) {
       {{"Ren", "A", "C", "0"}, {"A", "A", "B", "BC"}, "\n  ?"},
       {{"Ren", "A", "C", "-1"}, {"A", "A", "B", "BC"}, "\n  ?"},
       {{"Ren", "A"}, {"A", "A", "B", "BC"}, "\n  ?"},
+      {{"Ren", "A", ""}, {"A", "A", "B", "BC"}, "\n  ?"},
       {{"Ren", "A", longest}, {longest, "A", "B", "BC"},
        "\n    1st \"A\" renamed to \"" + longest + "\""},
       {{"Ren", "A", longest + "x"}, {"A", "A", "B", "BC"},
