@@ -11,7 +11,7 @@
 #include "library/console.h"
 #include "plot/aperture_table.h"
 #include "plot/plot_command.h"
-#include "shell/startup.h"
+#include "library/version.h"
 
 namespace {
 

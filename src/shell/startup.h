@@ -5,10 +5,9 @@
 #include <string>
 
 #include "commands/session.h"
+#include "library/version.h"
 
 constexpr const char* DEFAULT_LIBRARY_NAME = "user_created";
-constexpr double PROGRAM_VERSION = 1.3;
-constexpr char PROGRAM_RELEASE = 'R';
 constexpr const char* EDITOR_NAME = "Gorvex";
 
 // Runs the program with the command-line words; returns its exit status.
