@@ -24,13 +24,14 @@ wineserver -p 60 >/dev/null 2>&1 || true
 log=build-win/e2e-results.txt
 : > "$log"
 ls -d tests/e2e/cases/*/ | xargs -P "$jobs" -I{} sh -c \
-  'if python3 tests/e2e/run_case.py --wine --binary build-win/kestrin.exe --font tests/e2e/font.xml "$1" > "build-win/e2e-$(basename "$1").log" 2>&1;
-   then echo "PASS $(basename "$1")"; else echo "FAIL $(basename "$1")"; fi' _ {} >> "$log"
+  'python3 tests/e2e/run_case.py --wine --binary build-win/kestrin.exe --font tests/e2e/font.xml "$1" > "build-win/e2e-$(basename "$1").log" 2>&1;
+   case $? in 0) echo "PASS $(basename "$1")";; 77) echo "SKIP $(basename "$1")";; *) echo "FAIL $(basename "$1")";; esac' _ {} >> "$log"
 passed=$(grep -c '^PASS' "$log" || true)
 failed=$(grep -c '^FAIL' "$log" || true)
+skipped=$(grep -c '^SKIP' "$log" || true)
 for name in $(grep '^FAIL' "$log" | cut -d' ' -f2); do
   echo "---- $name"; cat "build-win/e2e-$name.log"
 done
 wineserver -k >/dev/null 2>&1 || true
-echo "windows: $passed passed, $failed failed"
+echo "windows: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -25,7 +25,7 @@ with LF line ends either way: the line ends the program writes are CR LF under
 Wine (its standard output and the files it writes; a ".bak" file, which is a
 renamed input, and a file equal to the case's input of that name are compared
 unchanged). A case with a file "skip.win" is not
-run under Wine.
+run under Wine (the runner exits with 77, "skipped").
 
 In expected texts a line may contain {{ANY}}, which matches any run of
 characters within that line (for clock times). The work files of the program
@@ -38,6 +38,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+SKIPPED = 77
 
 WORK_FILES = ["KestrinDirList.txt", "KestrinCmdList.txt", "KestrinErrList.txt",
               "KestrinTempLib.fpt"]
@@ -86,7 +88,7 @@ def main():
     wine = options.wine
     if wine and os.path.exists(os.path.join(case, "skip.win")):
         print("not run under Wine: %s" % read(os.path.join(case, "skip.win"), "r").strip())
-        return 0
+        return SKIPPED
 
     def part(name):
         """The case's file `name`, or its Windows variant under Wine."""
