@@ -5,48 +5,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "library/console.h"
+#include "library/test_support.h"
 
 namespace {
+
+using test_support::fileText;
 
 // A fresh working directory, UTC times, the console captured.
 class ListDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    char pattern[] = "/tmp/kestrin-dir-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    ASSERT_TRUE(directory_.ready());
     const char* tz = getenv("TZ");
     if (tz) oldTz_ = tz;
     hadTz_ = tz != nullptr;
     setenv("TZ", "UTC", 1);
     tzset();
-    console_ = open_memstream(&buffer_, &size_);
-    setConsoleStream(console_);
   }
   void TearDown() override {
-    setConsoleStream(nullptr);
-    fclose(console_);
-    free(buffer_);
     if (hadTz_) {
       setenv("TZ", oldTz_.c_str(), 1);
     } else {
       unsetenv("TZ");
     }
     tzset();
-    ASSERT_EQ(chdir(previous_), 0);
-    std::string command = "rm -rf '" + directory_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
   }
 
   void makeFile(const std::string& name, size_t size, time_t when) {
@@ -54,25 +42,13 @@ class ListDirectory : public ::testing::Test {
     struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
   }
-  std::string printed() {
-    fflush(console_);
-    return std::string(buffer_, size_);
-  }
-  static std::string fileText(const char* name) {
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string printed() { return console_.text(); }
 
+  test_support::ScratchDirectory directory_{"dir"};
+  test_support::ConsoleCapture console_;
   Session session_;
-  std::string directory_;
-  char previous_[PATH_MAX];
   std::string oldTz_;
   bool hadTz_ = false;
-  FILE* console_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
 };
 
 const time_t T1 = 1700000000;  // Tue Nov 14 22:13:20 2023 UTC

@@ -181,7 +181,8 @@ TEST(CleanCommand, RemovesOnlyFootprintsWithErrors) {
 
 class AddCommand : public ::testing::Test {
  protected:
-  ScratchDirectory directory;
+  // The error list work file of one test never meets another's.
+  test_support::ScratchDirectory directory{"edit"};
   TestSession t;
 
   std::string run(Words words) {

@@ -4,60 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "commands/session.h"
-#include "library/console.h"
+#include "library/test_support.h"
 
 namespace {
 
+using test_support::exists;
+using test_support::fileText;
+using test_support::writeFile;
+
+// A fresh working directory, the console captured.
 class ExtractCache : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    char pattern[] = "/tmp/kestrin-extract-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
-    console_ = open_memstream(&buffer_, &size_);
-    setConsoleStream(console_);
-  }
-  void TearDown() override {
-    setConsoleStream(nullptr);
-    fclose(console_);
-    free(buffer_);
-    ASSERT_EQ(chdir(previous_), 0);
-    std::string command = "rm -rf '" + directory_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  static void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
-  static bool exists(const char* name) { return access(name, F_OK) == 0; }
-  static std::string fileText(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string printed() {
-    fflush(console_);
-    std::string text(buffer_, size_);
-    fseek(console_, 0, SEEK_SET);
-    size_ = 0;
-    return text;
-  }
+  void SetUp() override { ASSERT_TRUE(directory_.ready()); }
+  // What was printed since the last call.
+  std::string printed() { return console_.take(); }
 
-  std::string directory_;
-  char previous_[PATH_MAX];
-  FILE* console_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
+  test_support::ScratchDirectory directory_{"extract"};
+  test_support::ConsoleCapture console_;
 };
 
 TEST_F(ExtractCache, CopiesTheFootprintSectionUnchanged) {

@@ -1,61 +1,18 @@
 #include "commands/list.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 
 #include "library/console.h"
 #include "library/diagnostics.h"
+#include "library/test_support.h"
 
 namespace {
 
-// Runs `print` with the console pointed at a temporary file and returns what
-// it wrote.
-std::string captured(const std::function<void()>& print) {
-  FILE* stream = tmpfile();
-  EXPECT_NE(stream, nullptr);
-  setConsoleStream(stream);
-  print();
-  setConsoleStream(nullptr);
-  std::string text;
-  rewind(stream);
-  char piece[512];
-  size_t got;
-  while ((got = fread(piece, 1, sizeof piece, stream)) > 0) text.append(piece, got);
-  fclose(stream);
-  return text;
-}
-
-Footprint& addFootprint(Library& library, const std::string& name) {
-  library.footprints.push_back(std::make_unique<Footprint>());
-  library.footprints.back()->name = name;
-  return *library.footprints.back();
-}
-
-// A working directory of its own, so the error list file of one test never
-// meets another's.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/kestrin-list-XXXXXX";
-    path_ = mkdtemp(pattern);
-    char here[4096];
-    previous_ = getcwd(here, sizeof here);
-    EXPECT_EQ(chdir(path_.c_str()), 0);
-  }
-  ~ScratchDirectory() {
-    remove(ERROR_LIST_FILE);
-    EXPECT_EQ(chdir(previous_.c_str()), 0);
-    rmdir(path_.c_str());
-  }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
+using test_support::addFootprint;
+using test_support::captured;
+using test_support::ScratchDirectory;
 
 }  // namespace
 
@@ -241,7 +198,7 @@ TEST(ListDetails, OnlyMatchingFootprintsWithTheirMarkers) {
   addFootprint(library, "SOIC8").nameFlags = NAME_DUPLICATE | NAME_CASE_MATCH;
   library.duplicateCount = 2;
   library.errorCount = 1;
-  ScratchDirectory directory;  // no error list file: totals without the list
+  ScratchDirectory directory("list");  // no error list file: totals without the list
 
   EXPECT_EQ(captured([&] { listDetails(library, "SO*"); }),
             "\nFile: lib.fpl, 3 entries\n"
@@ -258,7 +215,7 @@ TEST(ListDetails, OnlyMatchingFootprintsWithTheirMarkers) {
 }
 
 TEST(ListDetails, NotFoundLineComesAfterTotalsAndErrorList) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("list");
   FILE* list = fopen(ERROR_LIST_FILE, "w");
   ASSERT_NE(list, nullptr);
   fputs("\n   ** (w.fpl - line 3) \"X\" Warning: text size is over 10 in. **", list);

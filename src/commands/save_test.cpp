@@ -7,54 +7,22 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <optional>
 
-#include "library/console.h"
+#include "library/test_support.h"
 #include "library/writer.h"
 
 namespace {
 
-std::string captured(const std::function<void()>& run) {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&data, &size);
-  FILE* previous = consoleStream();
-  setConsoleStream(stream);
-  run();
-  setConsoleStream(previous == stdout ? nullptr : previous);
-  fclose(stream);
-  std::string text(data, size);
-  free(data);
-  return text;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test_support::captured;
+using test_support::exists;
+using test_support::fileText;
+using test_support::writeFile;
 
 std::string libraryText(const Library& library) {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&data, &size);
-  writeLibrary(stream, library);
-  fclose(stream);
-  std::string text(data, size);
-  free(data);
-  return text;
+  test_support::MemoryStream out;
+  writeLibrary(out.stream(), library);
+  return out.text();
 }
 
 // A session whose open library was loaded from <dir>/lib.fpl and changed
@@ -62,9 +30,9 @@ std::string libraryText(const Library& library) {
 class SaveTest : public testing::Test {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrin-save-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    scratch.emplace("save", test_support::ScratchDirectory::Stay);
+    ASSERT_TRUE(scratch->ready());
+    dir = scratch->path();
     libPath = dir + "/lib.fpl";
     backupPath = libPath + ".bak";
     writeFile(libPath, "old library");
@@ -81,10 +49,7 @@ class SaveTest : public testing::Test {
       return answer;
     };
   }
-  void TearDown() override {
-    std::string command = "chmod -R u+w '" + dir + "' && rm -rf '" + dir + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
-  }
+  void TearDown() override { scratch.reset(); }
 
   void restart() {
     TearDown();
@@ -108,6 +73,7 @@ class SaveTest : public testing::Test {
   // Makes the one pin of the library an SMT pin with no pad at all.
   void makeUnwritable() { session.openLibrary.footprints[0]->pins.resize(1); }
 
+  std::optional<test_support::ScratchDirectory> scratch;
   Session session;
   std::string dir, libPath, backupPath;
   std::vector<std::string> questions;
@@ -117,12 +83,12 @@ class SaveTest : public testing::Test {
 TEST_F(SaveTest, PlainSaveKeepsThePreviousFileAsBackup) {
   writeFile(backupPath, "older backup");
   EXPECT_EQ(save(), "\n  save complete\n");
-  EXPECT_EQ(contents(backupPath), "old library");
-  EXPECT_EQ(contents(libPath), libraryText(session.openLibrary));
+  EXPECT_EQ(fileText(backupPath), "old library");
+  EXPECT_EQ(fileText(libPath), libraryText(session.openLibrary));
   EXPECT_EQ(session.openLibrary.changed, 0);
   // Nothing changed since: a second Save does nothing.
   EXPECT_EQ(save(), "\n  lib.fpl unchanged, nothing done.\n");
-  EXPECT_EQ(contents(backupPath), "old library");
+  EXPECT_EQ(fileText(backupPath), "old library");
 }
 
 TEST_F(SaveTest, RefusalsChangeNothing) {
@@ -165,7 +131,7 @@ TEST_F(SaveTest, RefusalsChangeNothing) {
     restart();
     c.prepare(*this);
     bool backupThere = exists(backupPath);
-    std::string backupBefore = backupThere ? contents(backupPath) : "";
+    std::string backupBefore = backupThere ? fileText(backupPath) : "";
     bool libraryThere = exists(libPath);
     int changedBefore = session.openLibrary.changed;
 
@@ -175,11 +141,11 @@ TEST_F(SaveTest, RefusalsChangeNothing) {
     EXPECT_EQ(session.openLibrary.changed, changedBefore);
     EXPECT_EQ(exists(libPath), libraryThere);
     if (libraryThere) {
-      EXPECT_EQ(contents(libPath), "old library");
+      EXPECT_EQ(fileText(libPath), "old library");
     }
     EXPECT_EQ(exists(backupPath), backupThere);
     if (backupThere) {
-      EXPECT_EQ(contents(backupPath), backupBefore);
+      EXPECT_EQ(fileText(backupPath), backupBefore);
     }
     EXPECT_TRUE(questions.empty());
   }
@@ -200,7 +166,7 @@ TEST_F(SaveTest, SavePathLimit) {
   session.openLibrary.changed = 1;
   EXPECT_EQ(save(), "\n  Backup name too long, save to a new name\n");
   EXPECT_EQ(session.openLibrary.changed, 1);
-  EXPECT_EQ(contents(longest + ".fpl"), libraryText(session.openLibrary));
+  EXPECT_EQ(fileText(longest + ".fpl"), libraryText(session.openLibrary));
 
   std::string fits = prefix + std::string(123 - prefix.size() - 4, 'b') + ".fpl";
   EXPECT_EQ(save(fits), "\n  save complete\n");
@@ -215,11 +181,11 @@ TEST_F(SaveTest, SaveAsMakesTheNewFileTheLibraryFile) {
   std::string target = dir + "/out/x";
   mkdir((dir + "/out").c_str(), 0755);
   EXPECT_EQ(save(target), "\n  save complete\n");
-  EXPECT_EQ(contents(target + ".fpl"), libraryText(session.openLibrary));
+  EXPECT_EQ(fileText(target + ".fpl"), libraryText(session.openLibrary));
   EXPECT_EQ(session.openLibrary.path, target + ".fpl");
   EXPECT_EQ(session.libraryFileName, "x.fpl");
   EXPECT_EQ(session.libraryDirectory, dir + "/");
-  EXPECT_EQ(contents(libPath), "old library");
+  EXPECT_EQ(fileText(libPath), "old library");
   EXPECT_FALSE(exists(backupPath));
   EXPECT_TRUE(questions.empty());
 
@@ -235,13 +201,13 @@ TEST_F(SaveTest, SaveAsOntoAnExistingFileAsksFirst) {
   answer = false;
   EXPECT_EQ(save(target), "");
   EXPECT_EQ(questions, std::vector<std::string>{target + " exists, replace?"});
-  EXPECT_EQ(contents(target), "other");
+  EXPECT_EQ(fileText(target), "other");
   EXPECT_EQ(session.openLibrary.path, libPath);
   EXPECT_EQ(session.openLibrary.changed, 1);
 
   answer = true;
   EXPECT_EQ(save(target), "\n  save complete\n");
-  EXPECT_EQ(contents(target), libraryText(session.openLibrary));
+  EXPECT_EQ(fileText(target), libraryText(session.openLibrary));
   EXPECT_EQ(session.libraryFileName, "other.fpl");
 
   // The comparison with the library path is exact: another case is another
@@ -259,7 +225,7 @@ TEST_F(SaveTest, SaveAsOntoAReadOnlyFileIsRefused) {
   writeFile(target, "read only");
   chmod(target.c_str(), 0444);
   EXPECT_EQ(save(target), "\n  " + target + " exists and is Read-Only, can't replace\n");
-  EXPECT_EQ(contents(target), "read only");
+  EXPECT_EQ(fileText(target), "read only");
   EXPECT_TRUE(questions.empty());
   EXPECT_EQ(session.openLibrary.path, libPath);
 }
@@ -291,7 +257,7 @@ TEST_F(SaveTest, PlainSaveWriteFailurePutsThePreviousFileBack) {
     exit(printed == "\n  Write failed!" && session.openLibrary.changed == 1 ? 0 : 2);
   };
   EXPECT_EXIT(saveWithSizeLimit(), testing::ExitedWithCode(0), "");
-  EXPECT_EQ(contents(libPath), "old library");
+  EXPECT_EQ(fileText(libPath), "old library");
   EXPECT_FALSE(exists(backupPath));
 }
 
@@ -301,8 +267,8 @@ TEST_F(SaveTest, UnwritablePinStopsBeforeAnyFileIsTouched) {
   std::string target = dir + "/new.fpl";
   EXPECT_EXIT(save(), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(save(target), testing::ExitedWithCode(1), "");
-  EXPECT_EQ(contents(libPath), "old library");
-  EXPECT_EQ(contents(backupPath), "older backup");
+  EXPECT_EQ(fileText(libPath), "old library");
+  EXPECT_EQ(fileText(backupPath), "older backup");
   EXPECT_FALSE(exists(target));
 }
 

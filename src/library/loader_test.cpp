@@ -7,50 +7,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
+
+#include "library/test_support.h"
 
 namespace {
 
-// A working directory of its own for the loads of one test: the error list
-// file is written to the current directory.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/kestrin-loader-XXXXXX";
-    path_ = mkdtemp(pattern);
-    char here[4096];
-    previous_ = getcwd(here, sizeof here);
-    EXPECT_EQ(chdir(path_.c_str()), 0);
-  }
-  ~ScratchDirectory() {
-    EXPECT_EQ(chdir(previous_.c_str()), 0);
-    std::string command = "chmod -R u+w '" + path_ + "' && rm -rf '" + path_ + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
-  }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+using test_support::exists;
+using test_support::fileText;
+using test_support::writeFile;
+// Each test that loads runs in a directory of its own: the error list file is
+// written to the current directory.
+using test_support::ScratchDirectory;
 
 }  // namespace
 
@@ -76,7 +44,7 @@ TEST(AddDefaultExtension, OnlyWhenTheLastComponentHasNoDot) {
 }
 
 TEST(LoadLibrary, UnopenableFileChangesNothing) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("loader");
   writeFile(ERROR_LIST_FILE, "earlier messages");
   ASSERT_EQ(mkdir("folder.fpl", 0755), 0);
 
@@ -101,12 +69,12 @@ TEST(LoadLibrary, UnopenableFileChangesNothing) {
     EXPECT_EQ(library.path, "before.fpl");
     EXPECT_EQ(library.attributes, 7u);
     EXPECT_EQ(library.errorCount, 2u);
-    EXPECT_EQ(readFile(ERROR_LIST_FILE), "earlier messages");
+    EXPECT_EQ(fileText(ERROR_LIST_FILE), "earlier messages");
   }
 }
 
 TEST(LoadLibrary, EmptyFileKeepsPathAndAttributesAndResetsTotals) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("loader");
   ASSERT_EQ(mkdir("sub", 0755), 0);
   writeFile("sub/empty.fpl", "no footprints here\n\n");
   writeFile(ERROR_LIST_FILE, "earlier messages");
@@ -127,11 +95,11 @@ TEST(LoadLibrary, EmptyFileKeepsPathAndAttributesAndResetsTotals) {
   EXPECT_EQ(library.changed, 0);
   // Every load that opens its file replaces the error list.
   EXPECT_TRUE(exists(ERROR_LIST_FILE));
-  EXPECT_EQ(readFile(ERROR_LIST_FILE), "");
+  EXPECT_EQ(fileText(ERROR_LIST_FILE), "");
 }
 
 TEST(LoadLibrary, ReadOnlyFileSetsAttributeBitZero) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("loader");
   writeFile("locked.fpl", "\n");
   ASSERT_EQ(chmod("locked.fpl", 0444), 0);
   Library library;
@@ -299,7 +267,7 @@ TEST(CheckDuplicateNames, LargeGroupsAreFlaggedWhole) {
 }
 
 TEST(LoadLibrary, FlagsNamesAndCarriesErrorsIntoTheFootprints) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("loader");
   writeFile("names.fpl",
             "name: \"R1\"\n  units: MIL\n  n_pins: 0\n\n"
             "name: \"R1\"\n  units: MIL\n  ref_text: 11000 0 0 0 1\n\n"
@@ -324,7 +292,7 @@ TEST(LoadLibrary, FlagsNamesAndCarriesErrorsIntoTheFootprints) {
   EXPECT_EQ(library.errorCount, 3u);
   // The case-only match of r1 and the ref_text size warning of the second R1.
   EXPECT_EQ(library.warningCount, 2u);
-  std::string messages = readFile(ERROR_LIST_FILE);
+  std::string messages = fileText(ERROR_LIST_FILE);
   EXPECT_NE(messages.find("(names.fpl - line 7) \"R1\" Warning: Ref text size is over 10 in."),
             std::string::npos)
       << messages;
@@ -361,7 +329,7 @@ void loadWithOneGigabyte(const char* name) {
 // (which removes the work files), not through an uncaught exception.
 TEST(LoadLibraryDeathTest, FileLargerThanMemoryIsAFatalError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  ScratchDirectory directory;
+  ScratchDirectory directory("loader");
   FILE* big = fopen("huge.fpl", "w");
   ASSERT_NE(big, nullptr);
   ASSERT_EQ(ftruncate(fileno(big), off_t{1} << 31), 0);  // sparse: no disk used

@@ -12,32 +12,9 @@
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/reader.h"
+#include "library/test_support.h"
 
 namespace reader_test {
-
-// The stream a fixture writes to, and its text once closed.
-class MemoryStream {
- public:
-  MemoryStream() : stream_(open_memstream(&buffer_, &size_)) {}
-  ~MemoryStream() {
-    close();
-    free(buffer_);
-  }
-  FILE* stream() const { return stream_; }
-  std::string text() {
-    close();
-    return buffer_ ? std::string(buffer_, size_) : std::string();
-  }
-
- private:
-  void close() {
-    if (stream_) fclose(stream_);
-    stream_ = nullptr;
-  }
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  FILE* stream_;
-};
 
 struct ReadResult {
   Library library;
@@ -50,8 +27,8 @@ struct ReadResult {
 };
 
 inline void readText(ReadResult& result, const std::string& text, const char* fileName = "t.fpl") {
-  MemoryStream errors;
-  MemoryStream console;
+  test_support::MemoryStream errors;
+  test_support::MemoryStream console;
   result.load.loadFileName = fileName;
   result.load.errorStream = errors.stream();
   loadLinesFromText(result.load.reader, text);

@@ -11,20 +11,16 @@
 #include "library/diagnostics.h"
 #include "library/line_reader.h"
 #include "library/reader.h"
+#include "library/test_support.h"
 
 namespace {
 
 // Runs the writer into memory.
 std::string writeToText(const Library& library, int* result = nullptr) {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&data, &size);
-  int written = writeLibrary(stream, library);
-  fclose(stream);
-  std::string text(data, size);
-  free(data);
+  test_support::MemoryStream out;
+  int written = writeLibrary(out.stream(), library);
   if (result) *result = written;
-  return text;
+  return out.text();
 }
 
 Footprint& addFootprint(Library& library, const char* name, uint32_t units) {
@@ -35,17 +31,7 @@ Footprint& addFootprint(Library& library, const char* name, uint32_t units) {
   return fp;
 }
 
-Pad pad(uint32_t shape, double width, double len1 = 0, double len2 = 0, double radius = 0,
-        uint32_t connect = 0) {
-  Pad p;
-  p.shape = shape;
-  p.width = width;
-  p.len1 = len1;
-  p.len2 = len2;
-  p.radius = radius;
-  p.connect = connect;
-  return p;
-}
+using test_support::pad;
 
 }  // namespace
 

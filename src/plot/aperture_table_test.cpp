@@ -5,17 +5,11 @@
 #include <cmath>
 #include <random>
 
+#include "library/test_support.h"
+
 namespace {
 
-Pad pad(uint32_t shape, double width, double len1 = 0, double len2 = 0, double radius = 0) {
-  Pad p;
-  p.shape = shape;
-  p.width = width;
-  p.len1 = len1;
-  p.len2 = len2;
-  p.radius = radius;
-  return p;
-}
+using test_support::pad;
 
 Pin throughHolePin(double padWidth, double hole) {
   Pin pin;

@@ -9,13 +9,14 @@
 #include <sstream>
 #include <vector>
 
+#include "library/test_support.h"
+
 namespace {
 
 // A plot with every layer file in memory and a tiny font: 'R' is a vertical
 // bar, '1' a bar along the baseline, 'L' a rising diagonal.
 struct RenderFixture {
-  char* buffers[PLOT_LAYER_COUNT] = {};
-  size_t sizes[PLOT_LAYER_COUNT] = {};
+  test_support::MemoryStream layers[PLOT_LAYER_COUNT];
   StrokeFont font;
   PlotState plot;
 
@@ -27,26 +28,15 @@ struct RenderFixture {
     font.glyphs['L'].strokeCount = 1;
     font.glyphs['L'].strokes[0] = {0, 0, 1, 1};
     plot.font = &font;
-    for (int i = 0; i < PLOT_LAYER_COUNT; ++i) {
-      plot.layerFiles[i].file = open_memstream(&buffers[i], &sizes[i]);
-    }
+    for (int i = 0; i < PLOT_LAYER_COUNT; ++i) plot.layerFiles[i].file = layers[i].stream();
   }
-  ~RenderFixture() {
-    for (int i = 0; i < PLOT_LAYER_COUNT; ++i) {
-      if (plot.layerFiles[i].file) fclose(plot.layerFiles[i].file);
-      free(buffers[i]);
-    }
-  }
-  RenderFixture(const RenderFixture&) = delete;
-  RenderFixture& operator=(const RenderFixture&) = delete;
 
   std::string text(int layer) {
     if (!plot.layerFiles[layer].file) return "";
-    fflush(plot.layerFiles[layer].file);
-    return std::string(buffers[layer], sizes[layer]);
+    return layers[layer].text();
   }
   void closeLayer(int layer) {
-    fclose(plot.layerFiles[layer].file);
+    layers[layer].close();
     plot.layerFiles[layer].file = nullptr;
   }
 };

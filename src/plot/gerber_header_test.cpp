@@ -9,54 +9,26 @@
 #include <sstream>
 
 #include "library/console.h"
+#include "library/test_support.h"
 #include "plot/aperture_table.h"
 #include "plot/plot_command.h"
 #include "library/version.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::captured;
+using test_support::fileText;
 
-// Runs `body` with the console going to a temporary stream; returns what it printed.
-template <typename Body>
-std::string captureConsole(Body body) {
-  FILE* stream = tmpfile();
-  FILE* previous = consoleStream();
-  setConsoleStream(stream);
-  body();
-  setConsoleStream(previous == stdout ? nullptr : previous);
-  fflush(stream);
-  rewind(stream);
-  std::string text;
-  for (int c; (c = fgetc(stream)) != EOF;) text += static_cast<char>(c);
-  fclose(stream);
-  return text;
-}
-
+// A fresh directory for the layer files; `path` ends in a separator.
 struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/kestrin-gerber-XXXXXX";
-    path = mkdtemp(pattern);
-    path += "/";
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  test_support::ScratchDirectory scratch{"gerber", test_support::ScratchDirectory::Stay};
+  std::string path = scratch.path() + "/";
 };
 
 std::string definition(const Aperture& a) {
-  FILE* f = tmpfile();
-  writeApertureDefinition(f, a);
-  fflush(f);
-  rewind(f);
-  std::string text;
-  for (int c; (c = fgetc(f)) != EOF;) text += static_cast<char>(c);
-  fclose(f);
-  return text;
+  test_support::MemoryStream out;
+  writeApertureDefinition(out.stream(), a);
+  return out.text();
 }
 
 Aperture aperture(int dcode, int kind, int orientation, double w, double l1 = 0, double l2 = 0,
@@ -136,13 +108,9 @@ TEST(ApertureDefinition, EveryKindWritesItsFormat) {
 TEST(GerberHeader, VersionMatchesTheBanner) {
   PlotState plot;
   plot.libraryFileName = "parts.fpl";
-  FILE* f = tmpfile();
-  writeGerberHeader(plot, f, "Top Layer");
-  fflush(f);
-  rewind(f);
-  std::string text;
-  for (int c; (c = fgetc(f)) != EOF;) text += static_cast<char>(c);
-  fclose(f);
+  test_support::MemoryStream out;
+  writeGerberHeader(plot, out.stream(), "Top Layer");
+  std::string text = out.text();
   char version[16];
   snprintf(version, sizeof version, "%1.2lf%c", PROGRAM_VERSION, PROGRAM_RELEASE);
   std::regex header(
@@ -214,7 +182,7 @@ TEST(CreateLayerFiles, WritesHeaderMacrosAndDefinitionsOfLayersWithApertures) {
   PlotState plot = markedPlot(dir.path);
   plot.layerFiles[LAYER_HOLES].currentDcode = 55;  // stale state of an earlier plot
   int created = 0;
-  std::string console = captureConsole([&] { created = createLayerFiles(plot); });
+  std::string console = captured([&] { created = createLayerFiles(plot); });
   EXPECT_EQ(created, 2);
   char expected[512];
   snprintf(expected, sizeof expected, "  %-16s created\n  %-16s created\n",
@@ -231,7 +199,7 @@ TEST(CreateLayerFiles, WritesHeaderMacrosAndDefinitionsOfLayersWithApertures) {
   EXPECT_EQ(plot.layerFiles[LAYER_TOP].file, nullptr);
   EXPECT_NE(access((dir.path + "parts_Inner.gbr").c_str(), F_OK), 0);
 
-  std::string top = readFile(dir.path + "parts_Top.gbr");
+  std::string top = fileText(dir.path + "parts_Top.gbr");
   EXPECT_EQ(top.substr(0, top.find('\n')), "G04 Library plot for parts.fpl - Top Layer *");
   EXPECT_EQ(afterComments(top),
             "\n%ASAXBY*FSLAX26Y26*MOIN*MIA0B0*OFA0B0*SFA1.0B1.0*%\n\n"
@@ -243,7 +211,7 @@ TEST(CreateLayerFiles, WritesHeaderMacrosAndDefinitionsOfLayersWithApertures) {
             "%ADD11RNDREC,0.02000X0.02500X0.01000*%\n"
             "M02*\n");
 
-  std::string silk = readFile(dir.path + "parts_Silk.gbr");
+  std::string silk = fileText(dir.path + "parts_Silk.gbr");
   EXPECT_EQ(silk.substr(0, silk.find('\n')), "G04 Library plot for parts.fpl - Silk Layer *");
   EXPECT_EQ(afterComments(silk),
             "\n%ASAXBY*FSLAX26Y26*MOIN*MIA0B0*OFA0B0*SFA1.0B1.0*%\n\n"
@@ -270,7 +238,7 @@ TEST(CreateLayerFiles, FailedFileCountsAHundredAndTheOthersAreStillCreated) {
   ASSERT_EQ(mkdir((dir.path + "parts_Top.gbr").c_str(), 0755), 0);
   PlotState plot = markedPlot(dir.path);
   int created = 0;
-  std::string console = captureConsole([&] { created = createLayerFiles(plot); });
+  std::string console = captured([&] { created = createLayerFiles(plot); });
   EXPECT_EQ(created, 101);
   char expected[512];
   snprintf(expected, sizeof expected, "\nUnable to create %s !\n  %-16s created\n",
@@ -288,9 +256,9 @@ TEST(CreateLayerFiles, ExistingFileIsReplaced) {
     old << std::string(10000, 'x');
   }
   PlotState plot = markedPlot(dir.path);
-  captureConsole([&] { createLayerFiles(plot); });
+  captured([&] { createLayerFiles(plot); });
   closeLayerFiles(plot);
-  std::string top = readFile(dir.path + "parts_Top.gbr");
+  std::string top = fileText(dir.path + "parts_Top.gbr");
   EXPECT_EQ(top.find('x'), std::string::npos);
   EXPECT_EQ(top.compare(0, 4, "G04 "), 0);
 }

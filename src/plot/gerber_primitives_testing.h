@@ -1,28 +1,17 @@
 // Test helper: a layer file that writes into memory.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "library/test_support.h"
 #include "plot/plot_state.h"
 
 struct MemoryLayer {
-  char* buffer = nullptr;
-  size_t size = 0;
+  test_support::MemoryStream memory;
   LayerFile layer;
 
-  MemoryLayer() { layer.file = open_memstream(&buffer, &size); }
-  ~MemoryLayer() {
-    if (layer.file) fclose(layer.file);
-    free(buffer);
-  }
-  MemoryLayer(const MemoryLayer&) = delete;
-  MemoryLayer& operator=(const MemoryLayer&) = delete;
+  MemoryLayer() { layer.file = memory.stream(); }
 
   // Everything written so far.
-  std::string text() {
-    fflush(layer.file);
-    return std::string(buffer, size);
-  }
+  std::string text() { return memory.text(); }
 };

@@ -6,48 +6,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "library/console.h"
+#include "library/test_support.h"
 
 namespace {
 
-template <typename Body>
-std::string captureConsole(Body body) {
-  FILE* stream = tmpfile();
-  FILE* previous = consoleStream();
-  setConsoleStream(stream);
-  body();
-  setConsoleStream(previous == stdout ? nullptr : previous);
-  fflush(stream);
-  rewind(stream);
-  std::string text;
-  for (int c; (c = fgetc(stream)) != EOF;) text += static_cast<char>(c);
-  fclose(stream);
-  return text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::fileText;
 
 // A library session whose files go to a fresh directory.
 struct PlotFixture : ::testing::Test {
-  std::string dir;
+  test_support::ScratchDirectory scratch{"plot", test_support::ScratchDirectory::Stay};
+  std::string dir = scratch.path() + "/";
   Session session;
 
   void SetUp() override {
-    char pattern[] = "/tmp/kestrin-plot-XXXXXX";
-    dir = mkdtemp(pattern);
-    dir += "/";
+    ASSERT_TRUE(scratch.ready());
     session.libraryDirectory = dir;
     session.libraryFileName = "parts.fpl";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
   Footprint& add(const std::string& name, uint32_t errors = 0) {
     auto fp = std::make_unique<Footprint>();
@@ -65,7 +42,7 @@ struct PlotFixture : ::testing::Test {
   }
 
   std::string plot(const Words& words) {
-    return captureConsole([&] { plotCommand(session, words); });
+    return test_support::captured([&] { plotCommand(session, words); });
   }
 
   std::vector<std::string> files() const {
@@ -182,7 +159,7 @@ TEST_F(PlotFixture, LayerFilesFollowWhatThePinsNeed) {
                          created("BSilk") + created("Holes") + "\n" +
                          "  S1                   plotted\n  T1                   plotted\n");
   for (const std::string& name : files()) {
-    std::string text = readFile(dir + name);
+    std::string text = fileText(dir + name);
     EXPECT_EQ(text.compare(0, 4, "G04 "), 0) << name;
     ASSERT_GE(text.size(), 5u) << name;
     EXPECT_EQ(text.substr(text.size() - 5), "M02*\n") << name;
@@ -199,7 +176,7 @@ TEST_F(PlotFixture, MoreThan990AperturesInALayerRefuseThePlot) {
   }
   std::string console = plot({"*"});
   EXPECT_NE(console.find("BIG                  plotted\n"), std::string::npos) << console;
-  EXPECT_NE(readFile(dir + "parts_Top.gbr").find("%ADD999C,"), std::string::npos);
+  EXPECT_NE(fileText(dir + "parts_Top.gbr").find("%ADD999C,"), std::string::npos);
   std::system(("rm -f '" + dir + "'*.gbr").c_str());
 
   fp.pins.push_back(fp.pins.back());
@@ -214,7 +191,7 @@ TEST_F(PlotFixture, UncreatableFileAbortsThePlotAndClosesTheOthers) {
   char unable[512];
   snprintf(unable, sizeof unable, "\nUnable to create %s !\n", (dir + "parts_Top.gbr").c_str());
   EXPECT_EQ(plot({"*"}), unable + created("Silk") + "Plot aborted\n");
-  std::string silk = readFile(dir + "parts_Silk.gbr");
+  std::string silk = fileText(dir + "parts_Silk.gbr");
   // Header and definitions, then the end, and nothing drawn between.
   EXPECT_NE(silk.find("%ADD11C,0.00750*%\nM02*\n"), std::string::npos) << silk;
   EXPECT_EQ(silk.find("D01*"), std::string::npos);
@@ -227,7 +204,7 @@ TEST_F(PlotFixture, LostWritesAreReportedWhenTheFileIsClosed) {
   char unable[512];
   snprintf(unable, sizeof unable, "\nUnable to write %s !\n", (dir + "parts_Silk.gbr").c_str());
   EXPECT_EQ(plot({"*"}), created("Top") + created("Silk") + "\n  A1                   plotted\n" + unable);
-  EXPECT_EQ(readFile(dir + "parts_Top.gbr").substr(0, 4), "G04 ");
+  EXPECT_EQ(fileText(dir + "parts_Top.gbr").substr(0, 4), "G04 ");
 }
 
 TEST_F(PlotFixture, UnwritableDirectoryReportsEveryLayer) {

@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "library/console.h"
+#include "library/test_support.h"
 #include "shell/line_source.h"
 
 namespace {
@@ -62,45 +60,24 @@ TEST(SubstituteBlockLine, CutAt255Characters) {
   EXPECT_EQ(line, item + " " + std::string(54, 'p'));
 }
 
-// A fresh working directory for the work files.
+using test_support::writeFile;
+
+// A fresh working directory for the work files, the console captured.
 class ForEachBlock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    char pattern[] = "/tmp/kestrin-foreach-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
-    console_ = open_memstream(&buffer_, &size_);
-    setConsoleStream(console_);
-  }
+  void SetUp() override { ASSERT_TRUE(directory_.ready()); }
   void TearDown() override {
-    setConsoleStream(nullptr);
-    fclose(console_);
-    free(buffer_);
     if (session_.commandSource) fclose(session_.commandSource);
     if (session_.cmdListStream) fclose(session_.cmdListStream);
     if (session_.dirListStream) fclose(session_.dirListStream);
-    ASSERT_EQ(chdir(previous_), 0);
-    std::string command = "rm -rf '" + directory_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
   }
 
-  void writeFile(const char* name, const std::string& text) {
-    FILE* f = fopen(name, "w");
-    ASSERT_NE(f, nullptr);
-    fputs(text.c_str(), f);
-    fclose(f);
-  }
   void runScript(const std::string& text) {
     session_.commandSource = tmpfile();
     fputs(text.c_str(), session_.commandSource);
     rewind(session_.commandSource);
   }
-  std::string printed() {
-    fflush(console_);
-    return std::string(buffer_, size_);
-  }
+  std::string printed() { return console_.text(); }
   // Lines up to the end of the running block.
   std::vector<std::string> blockLines() {
     std::vector<std::string> lines;
@@ -111,12 +88,9 @@ class ForEachBlock : public ::testing::Test {
     return lines;
   }
 
+  test_support::ScratchDirectory directory_{"foreach"};
+  test_support::ConsoleCapture console_;
   Session session_;
-  std::string directory_;
-  char previous_[PATH_MAX];
-  FILE* console_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
 };
 
 TEST_F(ForEachBlock, RunsEveryStoredLinePerItemInTurn) {

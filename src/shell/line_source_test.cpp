@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/console.h"
+#include "library/test_support.h"
 
 namespace {
 
@@ -52,15 +53,8 @@ struct Asked {
 Asked askWith(const std::string& typed, Session& session) {
   FILE* keyboard = streamOf(typed);
   setKeyboardStream(keyboard);
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* console = open_memstream(&buffer, &size);
-  setConsoleStream(console);
-  bool answer = confirmQuestion(session, "Run?");
-  setConsoleStream(nullptr);
-  fclose(console);
-  Asked asked{answer, std::string(buffer, size)};
-  free(buffer);
+  Asked asked;
+  asked.printed = test_support::captured([&] { asked.answer = confirmQuestion(session, "Run?"); });
   setKeyboardStream(nullptr);
   fclose(keyboard);
   return asked;
