@@ -328,7 +328,9 @@ void loadWithOneGigabyte(const char* name) {
 // A file too large to hold in memory ends the load through the fatal exit
 // (which removes the work files), not through an uncaught exception.
 TEST(LoadLibraryDeathTest, FileLargerThanMemoryIsAFatalError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked at the assertion, so the child never makes a scratch directory of
+  // its own (which its exit would leave behind).
+  GTEST_FLAG_SET(death_test_style, "fast");
   ScratchDirectory directory("loader");
   FILE* big = fopen("huge.fpl", "w");
   ASSERT_NE(big, nullptr);
