@@ -30,6 +30,14 @@ bool listedForEach(const platform::DirEntry& entry) {
   return (entry.attributes & skipped) == 0;
 }
 
+// A path a block line cannot carry stays out of the list: the list line has
+// no escape for a double quote or a line end, and a ";" would cut the
+// substituted command line short. Either way the block would run on some
+// other file.
+bool nameableInBlock(const std::string& path) {
+  return path.find_first_of("\"\r\n;") == std::string::npos;
+}
+
 const char* marker(const platform::DirEntry& entry, uint32_t attribute, const char* text) {
   return (entry.attributes & attribute) ? text : "";
 }
@@ -61,8 +69,9 @@ void listDirectory(Session& session, const std::string& pattern) {
         marker(entry, platform::ATTR_READ_ONLY, "Ro "),
         marker(entry, platform::ATTR_DIRECTORY, "Dir "),
         marker(entry, platform::ATTR_SYSTEM, "Sys "));
-    if (session.dirListStream && listedForEach(entry)) {
-      fprintf(session.dirListStream, "\"%s%s\"\n", prefix.c_str(), entry.name.c_str());
+    const std::string path = prefix + entry.name;
+    if (session.dirListStream && listedForEach(entry) && nameableInBlock(path)) {
+      fprintf(session.dirListStream, "\"%s\"\n", path.c_str());
     }
   } while (platform::findNextEntry(search, entry));
 

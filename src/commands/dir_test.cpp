@@ -93,6 +93,24 @@ TEST_F(ListDirectory, DirectoryPrefixLongNamesAndQuotedHeading) {
   EXPECT_EQ(fileText(DIR_LIST_FILE), "\"my libs/" + longName + "\"\n");
 }
 
+// A block line could not name these files: ab.fpl would be visited for
+// a"b.fpl, b.fpl for a;b.fpl, and two bogus items for the line-end names.
+TEST_F(ListDirectory, NamesABlockLineCannotCarryAreShownButNotListed) {
+  for (const char* name : {"a\"b.fpl", "a;b.fpl", "c\nd.fpl", "e\rf.fpl", "ok.fpl"}) {
+    makeFile(name, 1, T1);
+  }
+  listDirectory(session_, "*.fpl");
+  EXPECT_NE(printed().find("a\"b.fpl"), std::string::npos);
+  EXPECT_NE(printed().find("a;b.fpl"), std::string::npos);
+  EXPECT_EQ(fileText(DIR_LIST_FILE), "\"ok.fpl\"\n");
+  EXPECT_TRUE(session_.dirListValid);
+
+  ASSERT_EQ(mkdir("x;y", 0755), 0);
+  makeFile("x;y/in.fpl", 1, T1);
+  listDirectory(session_, "x;y/*.fpl");
+  EXPECT_EQ(fileText(DIR_LIST_FILE), "");
+}
+
 TEST_F(ListDirectory, NothingFoundKeepsTheEarlierList) {
   makeFile("a.fpl", 1, T1);
   listDirectory(session_, "*.fpl");
