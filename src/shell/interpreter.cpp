@@ -231,6 +231,10 @@ void runCommandLine(Session& session, const std::string& line) {
 
 }  // namespace
 
+void runCommandLineForTest(Session& session, const std::string& line) {
+  runCommandLine(session, line);
+}
+
 void runInterpreter(Session& session) {
   session.confirm = [&session](const std::string& question) {
     return confirmQuestion(session, question);
