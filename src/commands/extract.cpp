@@ -44,26 +44,13 @@ bool readProjectLine(FILE* stream, std::string& line) {
   return readAny;
 }
 
-// Null also for a file that opens but cannot be read (a directory), which is
-// no project file either.
-FILE* openProject(const std::string& path) {
-  FILE* stream = platform::openText(path, "r");
-  if (!stream) return nullptr;
-  int c = getc(stream);
-  if (c == EOF && ferror(stream)) {
-    fclose(stream);
-    return nullptr;
-  }
-  if (c != EOF) ungetc(c, stream);
-  return stream;
-}
-
 }  // namespace
 
 int extractFootprintCache(const std::string& projectName) {
   std::string path = projectName;
   addDefaultExtension(path, PROJECT_EXTENSION);
-  FILE* project = openProject(path);
+  // A directory is no project file either.
+  FILE* project = platform::openReadableText(path);
   if (!project) {
     out("\n  ** File \"%s\" not found **\n", path.c_str());
     return -1;

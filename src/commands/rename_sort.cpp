@@ -7,6 +7,7 @@
 #include "commands/list.h"
 #include "library/console.h"
 #include "library/library_ops.h"
+#include "library/name_match.h"
 
 int findNthByName(const std::string& name, int n, const Library& library) {
   for (uint32_t i = 0; i < library.count(); ++i) {
@@ -25,26 +26,6 @@ bool swapFootprints(Library& library, uint32_t i, uint32_t j) {
 }
 
 namespace {
-
-// Byte order of names as unsigned characters; a prefix sorts first.
-int compareExact(const std::string& a, const std::string& b) { return a.compare(b); }
-
-unsigned char foldCase(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// As compareExact, with only the letters A to Z folded to lower case: "_" and
-// the other characters keep their codes, so A_1 sorts before AB.
-int compareFolded(const std::string& a, const std::string& b) {
-  size_t length = std::min(a.size(), b.size());
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char x = foldCase(static_cast<unsigned char>(a[i]));
-    unsigned char y = foldCase(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
 
 // One ordering pass: stable, so names the pass finds equal keep their order,
 // which is what repeated neighbour exchange of strictly misordered entries
@@ -83,8 +64,8 @@ const char* ordinalSuffix(int n) {
 void sortLibrary(Library& library, bool descending) {
   library.duplicateCount = 0;
   for (auto& footprint : library.footprints) footprint->nameFlags = 0;
-  if (orderingPass(library, descending, compareExact, NAME_DUPLICATE)) library.changed = 1;
-  if (orderingPass(library, descending, compareFolded, NAME_CASE_MATCH)) library.changed = 1;
+  if (orderingPass(library, descending, compareNames, NAME_DUPLICATE)) library.changed = 1;
+  if (orderingPass(library, descending, compareNamesFolded, NAME_CASE_MATCH)) library.changed = 1;
   // The load's record warnings are not kept: from here on the warning total
   // holds the case-only name matches.
   library.warningCount = 0;

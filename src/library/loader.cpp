@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "library/fatal.h"
+#include "library/name_match.h"
 #include "library/reader.h"
 #include "platform/platform.h"
 
@@ -68,30 +69,6 @@ int loadLibrary(std::string& path, Library& library) {
 
 namespace {
 
-unsigned char folded(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-int compareExact(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-int compareFolded(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = folded(static_cast<unsigned char>(a[i]));
-    unsigned char y = folded(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // Sorts the entries by `compare` and flags every member of a run of equal
 // names: the same flags as repeated neighbour sweeps, in O(n log n).
 template <typename Compare>
@@ -119,8 +96,8 @@ void checkDuplicateNames(LoadState& load, Library& library) {
   // flagged earlier must not keep a flag no other name justifies.
   for (LibInfo& entry : table) entry.nameFlags = 0;
   if (table.size() >= 2) {
-    flagEqualRuns(table, compareExact, NAME_DUPLICATE);
-    flagEqualRuns(table, compareFolded, NAME_CASE_MATCH);
+    flagEqualRuns(table, compareNames, NAME_DUPLICATE);
+    flagEqualRuns(table, compareNamesFolded, NAME_CASE_MATCH);
     for (const LibInfo& entry : table) {
       if (entry.nameFlags & NAME_DUPLICATE) {
         load.duplicateTotal++;

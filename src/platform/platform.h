@@ -21,6 +21,10 @@ std::string directoryPart(const std::string& path);
 // code accepts LF and CR LF; written lines end as the platform's text files do.
 FILE* openText(const std::string& path, const char* mode);
 
+// As openText(path, "r"), but null also for a file that opens and cannot be
+// read (a directory opens on POSIX; its first read fails).
+FILE* openReadableText(const std::string& path);
+
 // Attribute bits as the directory search reports them.
 constexpr uint32_t ATTR_READ_ONLY = 0x01;
 constexpr uint32_t ATTR_HIDDEN = 0x02;

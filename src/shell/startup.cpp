@@ -29,19 +29,6 @@ bool libraryNamesFit(const std::string& path) {
          directoryOf(path).size() <= MAX_FILE_NAME_LENGTH;
 }
 
-FILE* openReadableText(const std::string& path) {
-  FILE* stream = platform::openText(path, "r");
-  if (!stream) return nullptr;
-  // fopen accepts a directory here; its first read fails.
-  int c = getc(stream);
-  if (c == EOF && ferror(stream)) {
-    fclose(stream);
-    return nullptr;
-  }
-  if (c != EOF) ungetc(c, stream);
-  return stream;
-}
-
 void setLibraryNames(Session& session, const std::string& path) {
   setLimited(session.libraryFileName, platform::lastComponent(path), MAX_FILE_NAME_LENGTH);
   setLimited(session.libraryDirectory, directoryOf(path), MAX_FILE_NAME_LENGTH);
@@ -72,7 +59,7 @@ int runKestrin(int argc, char** argv) {
       usageExit(0, "");
     } else if (letter == 'S') {
       const char* scriptName = word + 2;
-      FILE* script = openReadableText(scriptName);
+      FILE* script = platform::openReadableText(scriptName);
       if (!script) {
         usageExit(128, formatText("unable to open script file \"%s\"", scriptName).c_str());
       }

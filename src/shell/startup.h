@@ -20,10 +20,6 @@ Session* activeSession();
 // included) fit libraryFileName and libraryDirectory whole.
 bool libraryNamesFit(const std::string& path);
 
-// Opens a text file for reading; null also for a file that opens but cannot
-// be read (a directory).
-FILE* openReadableText(const std::string& path);
-
 // Sets libraryFileName and libraryDirectory from a library path (as start-up
 // and Open do). Texts longer than their 127-character fields are cut there.
 void setLibraryNames(Session& session, const std::string& path);
