@@ -8,48 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "library/value_scanner_testing.h"
+
 namespace {
 
-using Scanner = int (*)(const char*, const char*, ...);
-
-// One slot per position of a format; a position uses the member its
-// conversion names. Both runs start from the same marker values, so values a
-// scan leaves alone compare equal too.
-struct Slots {
-  double real[8];
-  unsigned whole[8];
-  Slots() {
-    for (int i = 0; i < 8; ++i) {
-      real[i] = -123.25 - i;
-      whole[i] = 0xDEADBEEFu - i;
-    }
-  }
-};
-
-struct Format {
-  const char* text;
-  int (*scan)(Scanner, const char*, Slots&);
-};
-
-// The formats the record reader uses.
-#define FORMAT(format, ...) \
-  { format, [](Scanner scan, const char* text, Slots& s) { return scan(text, format, __VA_ARGS__); } }
-const Format FORMATS[] = {
-    FORMAT("%lf %lf %lf %lf", &s.real[0], &s.real[1], &s.real[2], &s.real[3]),
-    FORMAT("%lf %lf %lf %u %lf", &s.real[0], &s.real[1], &s.real[2], &s.whole[3], &s.real[4]),
-    FORMAT("%u %lf %lf %u", &s.whole[0], &s.real[1], &s.real[2], &s.whole[3]),
-    FORMAT("%u %lf %lf %lf", &s.whole[0], &s.real[1], &s.real[2], &s.real[3]),
-    FORMAT("%lf %lf %lf %u %lf %u %u", &s.real[0], &s.real[1], &s.real[2], &s.whole[3], &s.real[4],
-           &s.whole[5], &s.whole[6]),
-    FORMAT("%lf %lf %lf", &s.real[0], &s.real[1], &s.real[2]),
-    FORMAT("%lf %lf %u", &s.real[0], &s.real[1], &s.whole[2]),
-    FORMAT("%u", &s.whole[0]),
-    FORMAT("%u %lf %lf %lf %lf %u", &s.whole[0], &s.real[1], &s.real[2], &s.real[3], &s.real[4],
-           &s.whole[5]),
-    FORMAT("%u %lf %lf %lf %lf", &s.whole[0], &s.real[1], &s.real[2], &s.real[3], &s.real[4]),
-    FORMAT("%lf %lf %lf %u", &s.real[0], &s.real[1], &s.real[2], &s.whole[3]),
-};
-#undef FORMAT
+using namespace value_scanner_testing;
 
 // Fails the test when scanValues and sscanf differ on `text` in any format:
 // the result or any stored bit (NaNs and negative zeros included).
