@@ -7,17 +7,10 @@
 #   bench/plot_bench.sh [runs] [footprints]      defaults: 5 runs, 8192 footprints
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/common.sh"
 runs=${1:-5}
 count=${2:-8192}
-build=${KESTRIN_BENCH_BUILD:-$root/build-bench}
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kestrin plot_write_baseline >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-python3 "$root/tools/gen_library.py" "$work/big.fpl" --count "$count"
+bench_setup "$count" kestrin plot_write_baseline
 mkdir "$work/font" "$work/baseline"
 # The shipped font, so that every character of the labels and pin names is
 # drawn as in real use.
@@ -25,7 +18,6 @@ cp "$root/data/font.xml" "$work/font/font.xml"
 export GorvexFont="$work/font"
 
 now() { date +%s%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() { echo "scale=6; ($2 - $1) / 1000000000" | bc; }
 
 cd "$work"

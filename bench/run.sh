@@ -6,17 +6,10 @@
 #   bench/run.sh [runs] [footprints]      defaults: 7 runs, 8192 footprints
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/common.sh"
 runs=${1:-7}
 count=${2:-8192}
-build=${KESTRIN_BENCH_BUILD:-$root/build-bench}
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kestrin line_count >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-python3 "$root/tools/gen_library.py" "$work/big.fpl" --count "$count"
+bench_setup "$count" kestrin line_count
 mkdir "$work/font"
 cp "$root/tests/e2e/font.xml" "$work/font/font.xml"
 export GorvexFont="$work/font"
@@ -30,7 +23,6 @@ seconds() {
   echo "scale=6; ($end - $start) / 1000000000" | bc
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 cd "$work"
 # Warm the page cache and check that the load is clean before timing it.

@@ -1,0 +1,19 @@
+# Shared set-up of the benchmark scripts (sourced, not run):
+#   bench_setup COUNT TARGET...   Release build of the targets in $build and a
+#                                 generated library of COUNT footprints at
+#                                 $work/big.fpl (removed at exit)
+#   median                        the median of the numbers on standard input
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${KESTRIN_BENCH_BUILD:-$root/build-bench}
+
+bench_setup() {
+  local count=$1
+  shift
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target "$@" >/dev/null
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  python3 "$root/tools/gen_library.py" "$work/big.fpl" --count "$count"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
