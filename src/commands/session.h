@@ -46,3 +46,11 @@ inline const std::string& word(const Words& words, size_t index) {
   static const std::string empty;
   return index < words.size() ? words[index] : empty;
 }
+
+// Whether the file name and the directory of a library path (extension
+// included) fit libraryFileName and libraryDirectory whole.
+bool libraryNamesFit(const std::string& path);
+
+// Sets libraryFileName and libraryDirectory from a library path (as start-up
+// and Open do). Texts longer than their 127-character fields are cut there.
+void setLibraryNames(Session& session, const std::string& path);

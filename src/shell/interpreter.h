@@ -1,5 +1,5 @@
-// The command interpreter: line sources, prompts, word splitting, command
-// keys, confirmations and the commands that call into other folders.
+// The command interpreter: the main loop and word splitting. The commands
+// themselves are rows of the command table.
 #pragma once
 
 #include <string>
@@ -16,7 +16,3 @@ void runCommandLineForTest(Session& session, const std::string& line);
 
 // Splits a command line into at most 257 words.
 Words splitArguments(const std::string& line);
-
-// The key of a command word: first character, or first * 256 + second,
-// folded to upper case.
-int commandKey(const std::string& commandWord);

@@ -37,6 +37,7 @@
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/loader.h"
+#include "shell/command_table.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
 #include "shell/startup.h"
@@ -309,11 +310,11 @@ bool leavesScratch(const std::string& word) {
 bool mayRun(const Session& session, const std::string& line, int& plotsLeft) {
   Words words = wordsOf(line);
   if (words.empty()) return true;
-  int key = commandKey(words[0]);
-  if (key == 'Q' || key == 'Q' * 256 + 'U') return false;
-  bool grows = key == 'A' || key == 'A' * 256 + 'D' || key == 'R' * 256 + 'O';
+  const Command* command = findCommand(words[0]);
+  if (command == commandNamed("Quit")) return false;
+  bool grows = command == commandNamed("Add") || command == commandNamed("Rot");
   if (grows && session.openLibrary.count() > MAX_FOOTPRINTS_TO_GROW) return false;
-  bool plot = key == 'P' || key == 'P' * 256 + 'L';
+  bool plot = command && command == commandNamed("Plot");
   if (plot) {
     if (plotsLeft == 0 || session.openLibrary.count() > MAX_FOOTPRINTS_TO_PLOT ||
         words.size() > MAX_PLOT_WORDS) {
