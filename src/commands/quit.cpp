@@ -1,7 +1,5 @@
 #include "commands/quit.h"
 
-#include <cstdlib>
-
 #include "library/console.h"
 
 void quitCommand(Session& session, Words&) {
@@ -11,5 +9,5 @@ void quitCommand(Session& session, Words&) {
     return;
   }
   outFlush();
-  exit(0);
+  session.quitRequested = true;
 }

@@ -27,6 +27,14 @@ struct Session {
   FILE* commandSource = nullptr;  // a script stream, or null for standard input
   bool scriptRunning() const { return commandSource != nullptr; }
 
+  // The keyboard: standard input unless a test or a fuzzer points it at
+  // another stream. Once it has ended it stays ended.
+  FILE* keyboard = nullptr;
+  bool keyboardEnded = false;
+
+  // Set by Quit: the session loop returns before it reads another line.
+  bool quitRequested = false;
+
   // ForEach blocks
   bool blockCapture = false;
   bool forEachActive = false;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "commands/rotate.h"
 #include "library/console.h"
 #include "shell/command_table.h"
 #include "shell/line_source.h"
@@ -32,15 +31,15 @@ void runCommandLine(Session& session, const std::string& line) {
 
 }  // namespace
 
-void runCommandLineForTest(Session& session, const std::string& line) {
-  runCommandLine(session, line);
-}
-
-void runInterpreter(Session& session) {
-  session.confirm = [&session](const std::string& question) {
-    return confirmQuestion(session, question);
-  };
-  initDegToRad();
+void runSession(Session& session, const LineFilter& admit) {
+  if (!session.confirm) {
+    session.confirm = [&session](const std::string& question) {
+      return confirmQuestion(session, question);
+    };
+  }
   std::string line;
-  while (nextCommandLine(session, line)) runCommandLine(session, line);
+  while (!session.quitRequested && nextCommandLine(session, line)) {
+    if (admit && !admit(session, line)) continue;
+    runCommandLine(session, line);
+  }
 }

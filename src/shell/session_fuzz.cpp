@@ -13,8 +13,8 @@
 // 200 lines run (ForEach passes included), no Rot or Add once the open
 // library holds more than 128 footprints, and at most three small Plots.
 // Lines that would leave the scratch directory (a word with a path separator
-// or "..", except Plot switches and patterns) and Quit (which ends the
-// process) are skipped. Fatal stops are thrown and
+// or "..", except Plot switches and patterns) are skipped. Quit ends the
+// session as it does at the prompt. Fatal stops are thrown and
 // caught, so one input's stop does not end the run. After every input the
 // scratch directory is put back as it was set up.
 #include <dirent.h>
@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/rotate.h"
 #include "commands/session.h"
 #include "font/stroke_font.h"
 #include "library/console.h"
@@ -286,12 +285,6 @@ FILE* nullOutput() {
   return stream;
 }
 
-FILE* endedKeyboard() {
-  static FILE* stream = fopen("/dev/null", "r");
-  clearerr(stream);
-  return stream;
-}
-
 // The words as the main loop would split them, or none for a line it skips.
 Words wordsOf(const std::string& line) {
   size_t start = line.find_first_not_of(" \t");
@@ -311,7 +304,6 @@ bool mayRun(const Session& session, const std::string& line, int& plotsLeft) {
   Words words = wordsOf(line);
   if (words.empty()) return true;
   const Command* command = findCommand(words[0]);
-  if (command == commandNamed("Quit")) return false;
   bool grows = command == commandNamed("Add") || command == commandNamed("Rot");
   if (grows && session.openLibrary.count() > MAX_FOOTPRINTS_TO_GROW) return false;
   bool plot = command && command == commandNamed("Plot");
@@ -435,7 +427,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpScratch();
     setFatalHandler(throwFatal);
     setAllocationLimit(64u << 20);
-    initDegToRad();
     return true;
   }();
   (void)ready;
@@ -446,10 +437,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string library = OPEN_LIBRARY;
     if (loadLibrary(library, session.openLibrary) <= 0) abort();
     setLibraryNames(session, session.openLibrary.path);
-    session.confirm = [&session](const std::string& question) {
-      return confirmQuestion(session, question);
-    };
-    setKeyboardStream(endedKeyboard());
+    // Questions the script does not answer by itself find the keyboard ended.
+    session.keyboardEnded = true;
 
     std::string script = scriptOf(data, size);
     if (!script.empty()) {
@@ -457,11 +446,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!session.commandSource) abort();
     }
     try {
-      std::string line;
       int plotsLeft = MAX_PLOTS;
-      for (size_t run = 0; run < MAX_LINES_RUN && nextCommandLine(session, line); ++run) {
-        if (mayRun(session, line, plotsLeft)) runCommandLineForTest(session, line);
-      }
+      size_t linesRun = 0;
+      runSession(session, [&](Session& running, const std::string& line) {
+        if (++linesRun >= MAX_LINES_RUN) running.quitRequested = true;
+        return mayRun(running, line, plotsLeft);
+      });
     } catch (const FatalStop&) {
     }
     closeStream(session.commandSource);

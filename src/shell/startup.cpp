@@ -72,6 +72,6 @@ int runKestrin(int argc, char** argv) {
   listSummary(session.openLibrary);
   printErrorList(session.openLibrary);
 
-  runInterpreter(session);
+  runSession(session);
   return 0;
 }
