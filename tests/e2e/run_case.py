@@ -8,6 +8,10 @@ A case is a folder:
   stdin            standard input (optional; otherwise empty)
   env              extra environment, KEY=VALUE per line (optional; an empty
                    value sets the variable empty, KEY alone unsets it)
+  fixtures         shared input files, one a line: a name in tests/e2e/fixtures/,
+                   optionally followed by a blank and the name (a relative
+                   path) it gets in the working directory; copied first, so a
+                   file of the same name in files/ replaces it (optional)
   files/           copied into the working directory first (optional)
   setup            shell commands run in the working directory first (optional)
   expected_stdout  the exact standard output
@@ -16,6 +20,9 @@ A case is a folder:
   absent_files     names that must not exist afterwards, one per line
   check            shell commands run afterwards in the working directory;
                    they must exit 0 (optional)
+  variants         further argument lists that must give the very same result,
+                   one run per line, its arguments separated by blanks (no
+                   quoting); each runs afresh in its own directory (optional)
 
 With --wine the binary is kestrin.exe, run under Wine: every file above is
 then first looked for with ".win" added to its name (args.win, stdin.win,
@@ -40,6 +47,8 @@ import sys
 import tempfile
 
 SKIPPED = 77
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 WORK_FILES = ["KestrinDirList.txt", "KestrinCmdList.txt", "KestrinErrList.txt",
               "KestrinTempLib.fpt"]
@@ -83,6 +92,20 @@ def main():
     parser.add_argument("--wine", action="store_true", help="run a Windows binary under Wine")
     parser.add_argument("case")
     options = parser.parse_args()
+    status = run_case(options)
+    variants_path = os.path.join(options.case, "variants")
+    if status == 0 and os.path.exists(variants_path):
+        for line in read(variants_path, "r").splitlines():
+            if line.strip():
+                print("variant: %s" % line.strip())
+                status = run_case(options, line.split())
+                if status != 0:
+                    break
+    return status
+
+
+def run_case(options, variant_args=None):
+    """One run of the case; `variant_args` replaces the case's arguments."""
     case = os.path.abspath(options.case)
     binary = os.path.abspath(options.binary)
     wine = options.wine
@@ -107,9 +130,26 @@ def main():
     font_dir = tempfile.mkdtemp(prefix="kestrin-font-")
     shutil.copy(options.font, os.path.join(font_dir, "font.xml"))
     try:
+        inputs = {}  # name in the working directory -> the file it was copied from
+        fixtures_path, _ = part("fixtures")
+        if os.path.exists(fixtures_path):
+            for line in read(fixtures_path, "r").splitlines():
+                if not line.strip():
+                    continue
+                fields = line.split(None, 1)
+                source = os.path.join(FIXTURES, fields[0])
+                rel = fields[1].strip() if len(fields) > 1 else fields[0]
+                target = os.path.join(work, rel)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                shutil.copyfile(source, target)
+                inputs[os.path.normpath(rel)] = source
         files_dir, _ = part("files")
         if os.path.isdir(files_dir):
             shutil.copytree(files_dir, work, dirs_exist_ok=True)
+            for root, _, names in os.walk(files_dir):
+                for name in names:
+                    source = os.path.join(root, name)
+                    inputs[os.path.relpath(source, files_dir)] = source
 
         env = dict(os.environ)
         env["TZ"] = "UTC"
@@ -140,6 +180,8 @@ def main():
         args_path, _ = part("args")
         if os.path.exists(args_path):
             args = [a for a in read(args_path, "r").split("\n") if a != ""]
+        if variant_args is not None:
+            args = variant_args
         stdin = b""
         stdin_path, _ = part("stdin")
         if os.path.exists(stdin_path):
@@ -179,8 +221,8 @@ def main():
                         print("missing file: %s" % rel)
                         continue
                     want = read(want_path).decode("latin-1")
-                    input_path = os.path.join(files_dir, rel)
-                    unchanged_input = (os.path.exists(input_path) and
+                    input_path = inputs.get(os.path.normpath(rel))
+                    unchanged_input = (input_path is not None and
                                        read(input_path).decode("latin-1") == want)
                     if not name.endswith(".bak") and not unchanged_input:
                         want = windows_text(want, files_variant)
