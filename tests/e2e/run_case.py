@@ -3,6 +3,17 @@
 directory, with the case's files, arguments and standard input, and compares
 its standard output, exit status and the files it leaves.
 
+Tests that cannot run (the convention of every test in this project: unit
+test, end-to-end case, setup or check script, suite script): print one line
+"SKIPPED: <reason>" and exit with status 77. ctest counts such a test as
+skipped (every test has SKIP_RETURN_CODE 77), scripts/test.sh reports it in
+its summary, and a run as root fails when anything was skipped. Skipping is
+only for what cannot be helped: a tool that is missing when the run is not
+root, a machine without a pseudo-terminal. As root (as CI is) a missing tool
+is a failure that names it. A case's setup or check script that exits 77
+makes the case skipped; such a script may source "$KESTRIN_E2E_DIR/require.sh"
+and call `require_command <command> [<Debian package>]`, which does all this.
+
 A case is a folder:
   args             command-line arguments, one per line (optional)
   stdin            standard input (optional; otherwise empty)
@@ -31,8 +42,9 @@ the platforms (paths with backslashes) is data in the case. Texts are written
 with LF line ends either way: the line ends the program writes are CR LF under
 Wine (its standard output and the files it writes; a ".bak" file, which is a
 renamed input, and a file equal to the case's input of that name are compared
-unchanged). A case with a file "skip.win" is not
-run under Wine (the runner exits with 77, "skipped").
+unchanged). A case with a file "skip.win" does not apply to Windows; the
+file says why in one line. scripts/test-windows.sh leaves such cases out of
+its suite (and says how many); run here with --wine, such a case is skipped.
 
 In expected texts a line may contain {{ANY}}, which matches any run of
 characters within that line (for clock times). The work files of the program
@@ -110,7 +122,7 @@ def run_case(options, variant_args=None):
     binary = os.path.abspath(options.binary)
     wine = options.wine
     if wine and os.path.exists(os.path.join(case, "skip.win")):
-        print("not run under Wine: %s" % read(os.path.join(case, "skip.win"), "r").strip())
+        print("SKIPPED: not run under Wine: %s" % read(os.path.join(case, "skip.win"), "r").strip())
         return SKIPPED
 
     def part(name):
@@ -160,6 +172,7 @@ def run_case(options, variant_args=None):
             env["WINEDEBUG"] = "-all"
             env["KESTRIN_WINE"] = "1"
         env["KESTRIN_CASE_DIR"] = case
+        env["KESTRIN_E2E_DIR"] = os.path.dirname(os.path.abspath(__file__))
         env["KESTRIN_BINARY"] = binary
         env_path, _ = part("env")
         if os.path.exists(env_path):
@@ -174,7 +187,13 @@ def run_case(options, variant_args=None):
 
         setup_path, _ = part("setup")
         if os.path.exists(setup_path):
-            subprocess.run(["bash", setup_path], cwd=work, env=env, check=True)
+            setup = subprocess.run(["bash", setup_path], cwd=work, env=env)
+            if setup.returncode == SKIPPED:
+                return SKIPPED
+            if setup.returncode != 0:
+                print("setup script failed with status %d" % setup.returncode)
+                options.keep = True
+                return 1
 
         args = []
         args_path, _ = part("args")
@@ -243,6 +262,8 @@ def run_case(options, variant_args=None):
         check_path, _ = part("check")
         if os.path.exists(check_path):
             check = subprocess.run(["bash", check_path], cwd=work, env=env)
+            if check.returncode == SKIPPED and ok:
+                return SKIPPED
             if check.returncode != 0:
                 ok = False
                 print("check script failed with status %d" % check.returncode)
