@@ -63,8 +63,10 @@ enum PadShape : uint32_t {
   SHAPE_OCTAGON = 6
 };
 
-// (360 - a) mod 360 in unsigned 32-bit arithmetic: 90 -> 270, 450 -> 166.
-inline uint32_t flipAngle(uint32_t a) { return (360u - a) % 360u; }
+// (360 - a) mod 360, with `a` first reduced modulo 360 so that an angle of a
+// full turn or more flips like its remainder: 90 -> 270, 450 -> 270, 720 -> 0.
+// The result is below 360, so flipping it again gives back a % 360.
+inline uint32_t flipAngle(uint32_t a) { return (360u - a % 360u) % 360u; }
 
 // One pad slot of a pin. `connect` is meaningful for the three copper slots
 // only, and only its two low bits are stored.

@@ -59,7 +59,7 @@ TEST(ReadLibrary, ReadsEveryHeaderRecordInItsUnit) {
   EXPECT_EQ(f.refAngle, 270u);
   EXPECT_DOUBLE_EQ(f.refWidth, 0.005);
   EXPECT_DOUBLE_EQ(f.valueY, -0.06);
-  EXPECT_EQ(f.valueAngle, 166u);  // 450 wraps
+  EXPECT_EQ(f.valueAngle, 270u);  // 450 is 90
   EXPECT_EQ(f.flags, FP_VALUE_TEXT | FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE);
   EXPECT_EQ(f.centroidType, 1u);
   EXPECT_DOUBLE_EQ(f.centroidY, 0.02);
