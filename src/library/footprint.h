@@ -144,11 +144,18 @@ struct Footprint {
   std::vector<FootprintText> texts;   // textCount = texts.size()
   std::vector<GlueSpot> glueSpots;    // glueCount = glueSpots.size()
   std::vector<Polyline> polylines;    // polylineCount = polylines.size()
-  // Always exactly the count of the n_pins record, even when reading stopped
-  // early (the pins not read stay zero-filled).
+  // The pins read. When reading stopped early, the pin that failed is the
+  // last one held: memory grows with what the file holds, not with what its
+  // n_pins record declares.
   std::vector<Pin> pins;
+  uint32_t declaredPinCount = 0;  // the n_pins record's count
 
-  uint32_t pinCount() const { return static_cast<uint32_t>(pins.size()); }
+  // The count of the n_pins record, even when reading stopped early; the pins
+  // not read count as empty ones (no name, no pads, all values 0).
+  uint32_t pinCount() const {
+    uint32_t held = static_cast<uint32_t>(pins.size());
+    return held > declaredPinCount ? held : declaredPinCount;
+  }
   bool hasDataErrors() const { return errorCount != 0; }
 };
 

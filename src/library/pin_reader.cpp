@@ -288,9 +288,9 @@ void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   if (count > PIN_WARNING_COUNT) {
     warning(load, footprint, formatText("Warning: pin count over 2500 (%u)", count));
   }
-  if (count == 0) return;
-  allocateEntries(footprint.pins, count, 2197, "allocating FP pin storage");
-  for (Pin& pin : footprint.pins) {
+  footprint.declaredPinCount = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    Pin& pin = appendEntry(footprint.pins, 2197, "allocating FP pin storage");
     if (!readPin(load, footprint, pin)) return;
   }
 }

@@ -526,6 +526,26 @@ TEST(ReadLibrary, MemoryExhaustionStopsWithTheRecordsCode) {
                             repeated("next_corner: 1 2 3\n", limit / sizeof(Corner) + 1) + "\n",
                         limit),
             2106);
-  EXPECT_EQ(fatalCodeOf(head + "n_pins: 4000000000\n", 64 << 20), 2197);
+  EXPECT_EQ(fatalCodeOf(head + "n_pins: 4000000000\n" +
+                            repeated("pin: 1 0 0 0 0\n", limit / sizeof(Pin) + 1),
+                        limit),
+            2197);
   EXPECT_EQ(fatalCodeOf(head + repeated("adhesive: 1 2 3 4\n", 3), limit), 0);
+}
+
+// A count is no request for memory: the pins take room as they are read, so
+// a small file declaring millions of pins reads with a little.
+TEST(ReadLibrary, DeclaredPinCountAllocatesNothingUnread) {
+  reader_test::FatalTrap trap(1 << 20);
+  ReadResult r;
+  std::string footprint = "name: \"F\"\n  n_pins: 2400000\n    pin: \"1\" 0 0 0 0\n\n";
+  std::string file;
+  for (int i = 0; i < 10; ++i) file += footprint;
+  readText(r, file);
+  ASSERT_EQ(r.count, 10u);
+  for (const auto& f : r.library.footprints) {
+    EXPECT_EQ(f->pinCount(), 2400000u);
+    EXPECT_EQ(f->pins.size(), 2u) << "the pin read and the one that failed";
+  }
+  EXPECT_NE(r.messages.find("\"F\" blank line while reading pins"), std::string::npos) << r.messages;
 }
