@@ -5,6 +5,7 @@
 
 #include "commands/list.h"
 #include "library/console.h"
+#include "library/loader.h"
 #include "platform/platform.h"
 
 namespace {
@@ -87,4 +88,14 @@ void listDirectory(Session& session, const std::string& pattern) {
     }
   }
   platform::endSearch(search);
+}
+
+void dirCommand(Session& session, Words& words) {
+  if (session.forEachActive) {
+    out("\n  Directory list not allowed");
+    return;
+  }
+  if (words.size() == 1) words.push_back("*");
+  addDefaultExtension(words[1], LIBRARY_EXTENSION);
+  listDirectory(session, words[1]);
 }

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/list.h"
 #include "commands/session.h"
+#include "library/diagnostics.h"
+#include "library/library_ops.h"
 #include "library/console.h"
 #include "library/loader.h"
 #include "platform/platform.h"
@@ -11,6 +14,7 @@
 namespace {
 
 constexpr const char* PROJECT_EXTENSION = ".fpc";
+const char* const EXTRACTED_CACHE_PATH = "- Extracted Cache -";
 
 // Headers of the sections that may follow the footprint cache. A longer
 // header that begins with one of these ends the cache too.
@@ -103,4 +107,25 @@ int extractFootprintCache(const std::string& projectName) {
   fclose(temp);
   remove(TEMP_LIBRARY_FILE);
   return -1;
+}
+
+void extractCommand(Session& session, Words& words) {
+  if (words.size() < 2) return;
+  Library& library = session.openLibrary;
+  if (library.changed && !session.confirm("Library changed, replace?")) return;
+  if (extractFootprintCache(words[1]) < 0) return;
+  std::string tempPath = TEMP_LIBRARY_FILE;
+  Library loaded;
+  int result = loadLibrary(tempPath, loaded);
+  remove(TEMP_LIBRARY_FILE);
+  if (result < 0) {
+    out("\n  ** Unable to open temp file **\n");
+    return;
+  }
+  clearLibrary(library);
+  library = std::move(loaded);
+  library.path = EXTRACTED_CACHE_PATH;
+  listSummary(library);
+  printErrorList(library);
+  library.changed = 1;
 }

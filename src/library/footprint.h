@@ -15,6 +15,7 @@ constexpr double MIL_TO_INCH = 0.001;
 constexpr double INCH_TO_NM = 25400000.0;
 constexpr double INCH_TO_MIL = 1000.0;
 constexpr double INCH_TO_MM = 25.4;
+constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
 
 constexpr uint32_t MAX_FOOTPRINTS = 8192;
 

@@ -18,8 +18,6 @@ constexpr double PIN_NAME_MAX = 0.04;
 constexpr int ARC_SEGMENTS = 18;      // 90 degrees in 5 degree steps
 constexpr double ARC_STEP_DEGREES = 5.0;
 
-const double DEG_TO_RAD = std::atan(1.0) / 45.0;
-
 const StrokeFont& fontOf(const PlotState& plot) {
   return plot.font ? *plot.font : strokeFont();
 }

@@ -164,6 +164,12 @@ void plotCommand(Session& session, const Words& words) {
   }
 }
 
+void plotCommandLine(Session& session, Words& words) {
+  const std::string& last = words.back();
+  if (words.size() == 1 || (!last.empty() && last[0] == '/')) words.push_back("*");
+  plotCommand(session, Words(words.begin() + 1, words.end()));
+}
+
 void closeLayerFiles(PlotState& plot) {
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];

@@ -1,14 +1,36 @@
 #include "shell/foreach.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "library/console.h"
 #include "platform/platform.h"
+#include "shell/command_table.h"
 #include "shell/line_source.h"
 
 namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The role in a block being stored of the command a line begins with. Only
+// the line's first characters count, matched against every key of the rows
+// that a block treats specially: "F" refuses any line that begins with an F.
+InBlock roleInBlock(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos) return InBlock::Stored;
+  for (const Command& command : commands()) {
+    if (command.inBlock == InBlock::Stored) continue;
+    for (const char* key : command.keys) {
+      if (!key) continue;
+      size_t length = strlen(key);
+      if (line.size() - at < length) continue;
+      bool same = true;
+      for (size_t i = 0; i < length && same; ++i) same = upper(line[at + i]) == key[i];
+      if (same) return command.inBlock;
+    }
+  }
+  return InBlock::Stored;
+}
 
 void closeStream(FILE*& stream) {
   if (stream) fclose(stream);
@@ -76,10 +98,9 @@ bool captureBlock(Session& session) {
   session.blockCapture = true;
   std::string line;
   while (nextCommandLine(session, line)) {
-    size_t at = line.find_first_not_of(" \t");
-    if (at == std::string::npos) at = line.size();
-    if (line.size() - at >= 2 && upper(line[at]) == 'E' && upper(line[at + 1]) == 'N') break;
-    if (at < line.size() && upper(line[at]) == 'F') {
+    InBlock role = roleInBlock(line);
+    if (role == InBlock::EndsBlock) break;
+    if (role == InBlock::Refused) {
       out("\n  Nested blocks not allowed");
       continue;
     }

@@ -52,10 +52,10 @@ struct Asked {
 
 Asked askWith(const std::string& typed, Session& session) {
   FILE* keyboard = streamOf(typed);
-  setKeyboardStream(keyboard);
+  session.keyboard = keyboard;
   Asked asked;
   asked.printed = test_support::captured([&] { asked.answer = confirmQuestion(session, "Run?"); });
-  setKeyboardStream(nullptr);
+  session.keyboard = nullptr;
   fclose(keyboard);
   return asked;
 }

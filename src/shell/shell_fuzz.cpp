@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/command_table.h"
 #include "shell/foreach.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
@@ -19,7 +20,7 @@ void checkWords(const std::string& line) {
   Words words = splitArguments(line);
   require(words.size() <= 257);
   for (const std::string& w : words) require(w.size() <= MAX_LINE_LENGTH);
-  if (!words.empty()) commandKey(words[0]);
+  if (!words.empty()) findCommand(words[0]);
 }
 
 FILE* memoryStream(std::string& text) {

@@ -24,16 +24,6 @@ void fatalToUsageExit(int code, const char* message) { usageExit(code, message);
 
 Session* activeSession() { return g_session; }
 
-bool libraryNamesFit(const std::string& path) {
-  return platform::lastComponent(path).size() <= MAX_FILE_NAME_LENGTH &&
-         directoryOf(path).size() <= MAX_FILE_NAME_LENGTH;
-}
-
-void setLibraryNames(Session& session, const std::string& path) {
-  setLimited(session.libraryFileName, platform::lastComponent(path), MAX_FILE_NAME_LENGTH);
-  setLimited(session.libraryDirectory, directoryOf(path), MAX_FILE_NAME_LENGTH);
-}
-
 int runKestrin(int argc, char** argv) {
   static Session session;
   g_session = &session;
@@ -82,6 +72,6 @@ int runKestrin(int argc, char** argv) {
   listSummary(session.openLibrary);
   printErrorList(session.openLibrary);
 
-  runInterpreter(session);
+  runSession(session);
   return 0;
 }
