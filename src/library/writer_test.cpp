@@ -625,3 +625,29 @@ TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
   ASSERT_GT(library.count(), 0u);
   EXPECT_EQ(writeToText(library), file);
 }
+
+// Angles of a full turn or more are read as their remainder and written back
+// that way; below a full turn nothing changes.
+TEST(WriteLibrary, AnglesComeBackReducedModuloAFullTurn) {
+  const struct {
+    unsigned fileAngle, writtenAngle;
+  } cases[] = {{0, 0}, {90, 90}, {359, 359}, {360, 0}, {450, 90}, {720, 0}, {4294967295u, 255}};
+  for (const auto& c : cases) {
+    std::string a = std::to_string(c.fileAngle);
+    std::string file = "name: \"F\"\n  units: MIL\n  sel_rect: 0 0 0 0\n  ref_text: 10 0 0 " + a +
+                       " 1\n  value_text: 10 0 0 " + a + " 1\n  text: \"T\" 10 0 0 " + a +
+                       " 1 0 0\n  n_pins: 1\n    pin: \"1\" 0 0 0 " + a +
+                       "\n      top_pad: 1 10 0 0 0\n";
+    Library library;
+    uint32_t errors = 0;
+    readText(file, library, &errors);
+    ASSERT_EQ(errors, 0u);
+    std::string w = std::to_string(c.writtenAngle);
+    std::string written = writeToText(library);
+    SCOPED_TRACE("file angle " + a);
+    EXPECT_NE(written.find("ref_text: 10 0 0 " + w + " 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("value_text: 10 0 0 " + w + " 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("text: \"T\" 10 0 0 " + w + " 1 0 0\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("pin: \"1\" 0 0 0 " + w + "\n"), std::string::npos) << written;
+  }
+}
