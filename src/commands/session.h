@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/footprint.h"
+#include "platform/platform.h"
 
 constexpr const char* DIR_LIST_FILE = "KestrinDirList.txt";
 constexpr const char* CMD_LIST_FILE = "KestrinCmdList.txt";
@@ -24,7 +25,7 @@ struct Session {
   std::string libraryFileName;   // the open library's file name, without directory
   std::string libraryDirectory;  // its directory, ending in a separator, or empty
 
-  FILE* commandSource = nullptr;  // a script stream, or null for standard input
+  platform::File commandSource;  // the script, or none: the keyboard
   bool scriptRunning() const { return commandSource != nullptr; }
 
   // The keyboard: standard input unless a test or a fuzzer points it at
@@ -39,8 +40,8 @@ struct Session {
   bool blockCapture = false;
   bool forEachActive = false;
   bool dirListValid = false;
-  FILE* dirListStream = nullptr;
-  FILE* cmdListStream = nullptr;
+  platform::File dirListStream;
+  platform::File cmdListStream;
   std::string dirListItem;
   unsigned dirListItemNumber = 0;
 

@@ -217,11 +217,10 @@ TEST(WriteLibrary, ReportsWriteErrors) {
   Library library;
   addFootprint(library, "X", UNITS_MIL).pins.resize(2);
   for (Pin& pin : library.footprints[0]->pins) pin.holeDiameter = 0.03;
-  FILE* full = fopen("/dev/full", "w");
+  platform::File full(fopen("/dev/full", "w"));
   ASSERT_NE(full, nullptr);
-  setvbuf(full, nullptr, _IONBF, 0);  // every piece reaches the device at once
-  EXPECT_EQ(writeLibrary(full, library), -1);
-  fclose(full);
+  setvbuf(full.get(), nullptr, _IONBF, 0);  // every piece reaches the device at once
+  EXPECT_EQ(writeLibrary(full.get(), library), -1);
 }
 
 TEST(LibraryWritable, SmtPinNeedsARealPadOnOneSide) {
@@ -267,10 +266,8 @@ TEST(WriteLibraryDeathTest, UnwritablePinStopsBeforeAnythingIsWritten) {
       },
       testing::ExitedWithCode(1), "");
   // exit() flushes open streams: anything the writer had produced would be here.
-  FILE* stream = fopen(path.c_str(), "r");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(fgetc(stream), EOF);
-  fclose(stream);
+  EXPECT_TRUE(test_support::exists(path));
+  EXPECT_EQ(test_support::fileText(path), "");
   remove(path.c_str());
 }
 
@@ -475,9 +472,9 @@ void readText(const std::string& text, Library& library, uint32_t* errors) {
   load.loadFileName = "roundtrip.fpl";
   loadLinesFromText(load.reader, text);
   // Warnings (big values, centroids outside the rectangle) are expected here.
-  load.errorStream = fopen("/dev/null", "w");
+  platform::File ignored(fopen("/dev/null", "w"));
+  load.errorStream = ignored.get();
   readLibrary(load, library);
-  if (load.errorStream) fclose(load.errorStream);
   *errors = load.loadErrorCount;
 }
 

@@ -32,14 +32,9 @@ InBlock roleInBlock(const std::string& line) {
   return InBlock::Stored;
 }
 
-void closeStream(FILE*& stream) {
-  if (stream) fclose(stream);
-  stream = nullptr;
-}
-
 void endBlock(Session& session) {
-  closeStream(session.cmdListStream);
-  closeStream(session.dirListStream);
+  session.cmdListStream.reset();
+  session.dirListStream.reset();
   session.forEachActive = false;
 }
 
@@ -55,7 +50,7 @@ std::string withoutExtension(const std::string& item) {
 }  // namespace
 
 void endCommand(Session& session) {
-  if (session.scriptRunning()) closeStream(session.commandSource);
+  session.commandSource.reset();
 }
 
 void forCommand(Session& session) {
@@ -104,21 +99,20 @@ bool captureBlock(Session& session) {
       out("\n  Nested blocks not allowed");
       continue;
     }
-    fputs(line.c_str(), session.cmdListStream);
-    fputc('\n', session.cmdListStream);
+    fputs(line.c_str(), session.cmdListStream.get());
+    fputc('\n', session.cmdListStream.get());
   }
   // A list the disk did not take whole would run a different block.
-  bool written = !ferror(session.cmdListStream);
-  written = (fclose(session.cmdListStream) == 0) && written;
-  session.cmdListStream = nullptr;
+  bool written = !ferror(session.cmdListStream.get());
+  written = platform::closeFile(session.cmdListStream) && written;
   session.blockCapture = false;
   return written;
 }
 
 bool nextDirListItem(Session& session) {
   std::string listLine;
-  if (!session.dirListStream || !readWholeLine(session.dirListStream, listLine)) {
-    closeStream(session.dirListStream);
+  if (!session.dirListStream || !readWholeLine(session.dirListStream.get(), listLine)) {
+    session.dirListStream.reset();
     session.dirListItem.clear();
     return false;
   }
@@ -129,9 +123,9 @@ bool nextDirListItem(Session& session) {
 
 bool nextBlockLine(Session& session, std::string& line) {
   std::string stored;
-  if (!readLimitedLine(session.cmdListStream, stored)) {
-    rewind(session.cmdListStream);
-    if (!nextDirListItem(session) || !readLimitedLine(session.cmdListStream, stored)) {
+  if (!readLimitedLine(session.cmdListStream.get(), stored)) {
+    rewind(session.cmdListStream.get());
+    if (!nextDirListItem(session) || !readLimitedLine(session.cmdListStream.get(), stored)) {
       endBlock(session);
       return false;
     }

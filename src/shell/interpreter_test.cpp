@@ -12,13 +12,10 @@ namespace {
 // Runs a session at a keyboard that types `typed`; what it printed.
 std::string sessionAt(const std::string& typed, Session& session) {
   test_support::ScratchDirectory directory("session");
-  FILE* keyboard = tmpfile();
-  fputs(typed.c_str(), keyboard);
-  rewind(keyboard);
-  session.keyboard = keyboard;
+  platform::File keyboard = test_support::textStream(typed);
+  session.keyboard = keyboard.get();
   std::string printed = test_support::captured([&] { runSession(session); });
   session.keyboard = nullptr;
-  fclose(keyboard);
   return printed;
 }
 
@@ -49,10 +46,8 @@ TEST(RunSession, EndsWithTheKeyboardAndRunsEveryLine) {
 TEST(RunSession, FilterSkipsLinesAndMayEndTheSession) {
   test_support::ScratchDirectory directory("session");
   Session session;
-  FILE* keyboard = tmpfile();
-  fputs("x1\nx2\nx3\nx4\n", keyboard);
-  rewind(keyboard);
-  session.keyboard = keyboard;
+  platform::File keyboard = test_support::textStream("x1\nx2\nx3\nx4\n");
+  session.keyboard = keyboard.get();
   std::string seen;
   std::string printed = test_support::captured([&] {
     runSession(session, [&](Session& running, const std::string& line) {
@@ -61,7 +56,6 @@ TEST(RunSession, FilterSkipsLinesAndMayEndTheSession) {
       return line != "x1";
     });
   });
-  fclose(keyboard);
   EXPECT_EQ(seen, "x1x2x3");
   EXPECT_EQ(printed, "\n\nCmd> \n\nCmd> \n   x2 ?\n\nCmd> \n   x3 ?");
 }

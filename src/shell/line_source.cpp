@@ -66,11 +66,8 @@ bool nextCommandLine(Session& session, std::string& line) {
   }
   bool haveLine = false;
   if (session.scriptRunning()) {
-    haveLine = readLimitedLine(session.commandSource, line);
-    if (!haveLine) {
-      fclose(session.commandSource);
-      session.commandSource = nullptr;
-    }
+    haveLine = readLimitedLine(session.commandSource.get(), line);
+    if (!haveLine) session.commandSource.reset();
   }
   if (!haveLine) {
     showPrompt(session);

@@ -176,7 +176,8 @@ std::string sourceFile(const std::string& relative) {
   std::string here = __FILE__;
   std::string root = here.substr(0, here.rfind("/src/") + 1);
   std::string path = root + relative;
-  FILE* file = fopen(path.c_str(), "rb");
+  platform::File opened(fopen(path.c_str(), "rb"));
+  FILE* file = opened.get();
   if (!file) {
     fprintf(stderr, "session_fuzz: cannot read %s\n", path.c_str());
     abort();
@@ -185,7 +186,6 @@ std::string sourceFile(const std::string& relative) {
   char buffer[8192];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
   return text;
 }
 
@@ -197,13 +197,13 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 void writeScratchFile(const std::string& name, ScratchFile& file) {
   std::string path = g_scratch + "/" + name;
   unlink(path.c_str());
-  FILE* stream = fopen(path.c_str(), "wb");
-  if (!stream || fwrite(file.content.data(), 1, file.content.size(), stream) !=
-                     file.content.size()) {
+  platform::File stream(fopen(path.c_str(), "wb"));
+  if (!stream || fwrite(file.content.data(), 1, file.content.size(), stream.get()) !=
+                     file.content.size() ||
+      !platform::closeFile(stream)) {
     fprintf(stderr, "session_fuzz: cannot write %s\n", path.c_str());
     abort();
   }
-  fclose(stream);
   chmod(path.c_str(), file.mode);
   stat(path.c_str(), &file.written);
 }
@@ -391,11 +391,6 @@ std::string scriptOf(const uint8_t* data, size_t size) {
   return script;
 }
 
-void closeStream(FILE*& stream) {
-  if (stream) fclose(stream);
-  stream = nullptr;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -442,7 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string script = scriptOf(data, size);
     if (!script.empty()) {
-      session.commandSource = fmemopen(&script[0], script.size(), "r");
+      session.commandSource.reset(fmemopen(&script[0], script.size(), "r"));
       if (!session.commandSource) abort();
     }
     try {
@@ -454,9 +449,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       });
     } catch (const FatalStop&) {
     }
-    closeStream(session.commandSource);
-    closeStream(session.dirListStream);
-    closeStream(session.cmdListStream);
+    session.commandSource.reset();
+    session.dirListStream.reset();
+    session.cmdListStream.reset();
     closeOpenErrorList();
     outFlush();
   }

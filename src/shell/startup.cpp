@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "commands/list.h"
 #include "font/stroke_font.h"
@@ -49,12 +50,11 @@ int runKestrin(int argc, char** argv) {
       usageExit(0, "");
     } else if (letter == 'S') {
       const char* scriptName = word + 2;
-      FILE* script = platform::openReadableText(scriptName);
+      platform::File script = platform::openReadableText(scriptName);
       if (!script) {
         usageExit(128, formatText("unable to open script file \"%s\"", scriptName).c_str());
       }
-      if (session.commandSource) fclose(session.commandSource);
-      session.commandSource = script;
+      session.commandSource = std::move(script);
     } else {
       usageExit(140, formatText("Invalid switch: \"%s\"", word).c_str());
     }
