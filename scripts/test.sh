@@ -48,7 +48,8 @@ step() {
   else
     echo "FAILED"
     show_log_end "$log"
-    summary+=("$(printf '%-28s %s' "$name" "failed: the suites after it did not run")")
+    local reason; reason=$(grep -h '^FAILED: ' "$log" | tail -n 1)
+    summary+=("$(printf '%-28s failed%s; the suites after it did not run' "$name" "${reason:+ (${reason#FAILED: })}")")
     total_failed=$((total_failed + 1))
     finish
   fi
