@@ -43,7 +43,7 @@ step() {
   local name=$1; shift
   local log; log=$(log_name "$name")
   printf '%-28s ' "$name"
-  if "$@" >"$log" 2>&1; then
+  if ("$@") >"$log" 2>&1; then
     echo "done"
   else
     echo "FAILED"
@@ -89,7 +89,7 @@ suite() {
   local name=$1; shift
   local log; log=$(log_name "$name")
   printf '%-28s ' "$name"
-  "$@" >"$log" 2>&1
+  ("$@") >"$log" 2>&1
   local status=$?
   local passed failed skipped
   read -r passed failed skipped < <(count_log "$log" "$status")
