@@ -120,7 +120,7 @@ void extractCommand(Session& session, Words& words) {
   int result = loadLibrary(tempPath, loaded);
   remove(TEMP_LIBRARY_FILE);
   if (result < 0) {
-    out("\n  ** Unable to open temp file **\n");
+    if (result != LOAD_STOPPED) out("\n  ** Unable to open temp file **\n");
     return;
   }
   clearLibrary(library);

@@ -21,8 +21,10 @@ void openCommand(Session& session, Words& words) {
     return;
   }
   Library loaded;
-  if (loadLibrary(words[1], loaded) < 0) {
-    out("\n  %s not found", words[1].c_str());
+  int result = loadLibrary(words[1], loaded);
+  if (result < 0) {
+    // After a stopped load the loader has said why.
+    if (result != LOAD_STOPPED) out("\n  %s not found", words[1].c_str());
     return;
   }
   clearLibrary(library);
