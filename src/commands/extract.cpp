@@ -111,6 +111,8 @@ int extractFootprintCache(const std::string& projectName) {
 }
 
 void extractCommand(Session& session, Words& words) {
+  // Until the cache is open; see Session::passFailed.
+  session.passFailed = session.forEachActive;
   if (words.size() < 2) return;
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
@@ -123,6 +125,7 @@ void extractCommand(Session& session, Words& words) {
     if (result != LOAD_STOPPED) out("\n  ** Unable to open temp file **\n");
     return;
   }
+  session.passFailed = false;
   clearLibrary(library);
   library = std::move(loaded);
   library.path = EXTRACTED_CACHE_PATH;

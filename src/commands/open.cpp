@@ -9,6 +9,8 @@
 #include "library/loader.h"
 
 void openCommand(Session& session, Words& words) {
+  // Until the new library is open; see Session::passFailed.
+  session.passFailed = session.forEachActive;
   if (words.size() < 2) return;
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
@@ -27,6 +29,7 @@ void openCommand(Session& session, Words& words) {
     if (result != LOAD_STOPPED) out("\n  %s not found", words[1].c_str());
     return;
   }
+  session.passFailed = false;
   clearLibrary(library);
   library = std::move(loaded);
   listSummary(library);
