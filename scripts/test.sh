@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/install-deps.sh
+# The npm Gerber readers the tests compare, at the versions of the lock file.
+(cd tests && npm ci --no-audit --no-fund --loglevel=error)
 
 echo "== build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
