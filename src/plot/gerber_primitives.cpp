@@ -43,7 +43,7 @@ std::string coordinatesOf(LayerFile& file, double x, double y, int which) {
 // written.
 int writeCommand(LayerFile& file, const std::string& coordinates, const char* code) {
   if (!file.file) return 1;
-  return fprintf(file.file, "%s%s*\n", coordinates.c_str(), code);
+  return fprintf(file.file.get(), "%s%s*\n", coordinates.c_str(), code);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ int integerDigitsFor(int64_t reach) {
 void selectAperture(LayerFile& file, int dcode) {
   if (dcode == file.currentDcode) return;
   if (file.file && dcode >= FIRST_DCODE && dcode <= LAST_DCODE) {
-    fprintf(file.file, "\nG54D%1d*\n\n", dcode);
+    fprintf(file.file.get(), "\nG54D%1d*\n\n", dcode);
   }
   file.currentDcode = dcode;
 }

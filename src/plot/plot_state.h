@@ -10,6 +10,7 @@
 
 #include "font/stroke_font.h"
 #include "library/footprint.h"
+#include "platform/platform.h"
 
 enum PlotLayer : int {
   LAYER_TOP = 0,
@@ -68,7 +69,7 @@ struct ApertureList {
 constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
-  FILE* file = nullptr;
+  platform::File file;
   // A dry run draws without a file and only notes in `reach` the largest
   // coordinate, in plot units and without its sign, that the drawing writes.
   bool measuring = false;
