@@ -159,15 +159,20 @@ def read_with_gerbv(path, scratch):
     return image
 
 
-def read_with_npm(paths):
+def start_npm_readers(paths):
+    """read_gerber.js on every file, running while gerbv reads them."""
+    return subprocess.Popen(["node", os.path.join(HERE, "read_gerber.js")] + paths,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def npm_images(process, paths):
     """{path: [Image, Image]} from read_gerber.js, in the order of READERS."""
     images = {p: [] for p in paths}
-    result = subprocess.run(["node", os.path.join(HERE, "read_gerber.js")] + paths,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=1800)
-    if result.returncode != 0:
+    stdout, stderr = process.communicate(timeout=1800)
+    if process.returncode != 0:
         raise RuntimeError("read_gerber.js failed (status %d): %s" %
-                           (result.returncode, result.stderr.decode("latin-1")[-2000:]))
-    for line in result.stdout.decode("latin-1").splitlines():
+                           (process.returncode, stderr.decode("latin-1")[-2000:]))
+    for line in stdout.decode("latin-1").splitlines():
         r = json.loads(line)
         image = Image(r["reader"])
         image.findings += ["%s: %s" % (r["reader"], e) for e in r["errors"] + r["warnings"]]
@@ -213,27 +218,29 @@ def main():
             return 1
         print("SKIPPED: Gerber files not checked, readers missing: %s" % ", ".join(missing))
         return SKIPPED
-    npm = read_with_npm(files)
-    failed = 0
+    npm = start_npm_readers(files)
     scratch = tempfile.mkdtemp(prefix="kestrin-gerber-")
     try:
-        for path in files:
-            images = [read_with_gerbv(path, scratch)] + npm[path]
-            findings = [f for image in images for f in image.findings]
-            findings += disagreements(images)
-            if findings:
-                failed += 1
-                print("%s: not read alike by every reader:" % path)
-                for finding in findings:
-                    print("  " + finding)
-            elif verbose:
-                box = images[0].bbox
-                print("%s: %d flashes, %d strokes, box %s: read alike by gerbv, %s" %
-                      (path, images[0].flashes, images[0].strokes,
-                       "none" if box is None else "(%.6f, %.6f) to (%.6f, %.6f)" % tuple(box),
-                       " and ".join(READERS)))
+        gerbv = {path: read_with_gerbv(path, scratch) for path in files}
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+    npm = npm_images(npm, files)
+    failed = 0
+    for path in files:
+        images = [gerbv[path]] + npm[path]
+        findings = [f for image in images for f in image.findings]
+        findings += disagreements(images)
+        if findings:
+            failed += 1
+            print("%s: not read alike by every reader:" % path)
+            for finding in findings:
+                print("  " + finding)
+        elif verbose:
+            box = images[0].bbox
+            print("%s: %d flashes, %d strokes, box %s: read alike by gerbv, %s" %
+                  (path, images[0].flashes, images[0].strokes,
+                   "none" if box is None else "(%.6f, %.6f) to (%.6f, %.6f)" % tuple(box),
+                   " and ".join(READERS)))
     return 1 if failed else 0
 
 
