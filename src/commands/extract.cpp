@@ -55,7 +55,7 @@ int extractFootprintCache(const std::string& projectName) {
     out("\n  ** File \"%s\" not found **\n", path.c_str());
     return -1;
   }
-  FILE* temp = platform::openText(TEMP_LIBRARY_FILE, "w");
+  FILE* temp = platform::openText(workFiles().tempLibrary, "w");
   if (!temp) {
     out("\n  ** Unable to open temp file **\n");
     fclose(project);
@@ -95,12 +95,12 @@ int extractFootprintCache(const std::string& projectName) {
       if (written) return count;
       // A cache cut short by a full disk must not replace the open library.
       out("\n  ** Unable to write temp file **\n");
-      remove(TEMP_LIBRARY_FILE);
+      remove(workFiles().tempLibrary.c_str());
       return -1;
     }
   }
   fclose(project);
   fclose(temp);
-  remove(TEMP_LIBRARY_FILE);
+  remove(workFiles().tempLibrary.c_str());
   return -1;
 }

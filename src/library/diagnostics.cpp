@@ -74,7 +74,7 @@ void printErrorList(const Library& library) {
     return;
   }
   // Text mode, so the list's line ends come out as the console's own.
-  FILE* list = platform::openText(ERROR_LIST_FILE, "r");
+  FILE* list = platform::openText(workFiles().errorList, "r");
   if (!list) return;
   // A list that opens but cannot be read (a directory in its place) is one
   // that cannot be opened: no heading. An empty list still gets its heading.

@@ -36,7 +36,8 @@ int loadLibrary(std::string& path, Library& library) {
   // name, so it is not loaded at all.
   addDefaultExtension(path, LIBRARY_EXTENSION);
   if (path.size() > MAX_PATH_LENGTH) return -1;
-  FILE* stream = openLibraryFile(path, "r");
+  // Only a regular file: a FIFO would wait for a writer, a device never end.
+  FILE* stream = platform::openReadableText(path);
   if (!stream) return -1;
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
@@ -53,7 +54,7 @@ int loadLibrary(std::string& path, Library& library) {
   }
   fclose(stream);
   if (!readable) return -1;
-  load.errorStream = platform::openText(ERROR_LIST_FILE, "w");
+  load.errorStream = platform::openText(workFiles().errorList, "w");
   g_openErrorList = load.errorStream;
   uint32_t read = readLibrary(load, library);
   if (load.errorStream) fclose(load.errorStream);

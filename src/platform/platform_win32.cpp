@@ -1,6 +1,8 @@
 // The Windows side of the platform layer, on the Win32 API.
 #include <windows.h>
 
+#include <io.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,28 @@ std::string directoryPart(const std::string& path) {
 FILE* openText(const std::string& path, const char* mode) {
   std::string textMode = std::string(mode) + "t";
   return fopen(path.c_str(), textMode.c_str());
+}
+
+FILE* openReadableText(const std::string& path) {
+  FILE* stream = openText(path, "r");
+  if (!stream) return nullptr;
+  // Only a file on a disk: a device (CON, NUL) or a pipe could wait for ever
+  // or never end.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  int c = GetFileType(handle) == FILE_TYPE_DISK ? getc(stream) : EOF;
+  if (c == EOF && (GetFileType(handle) != FILE_TYPE_DISK || ferror(stream))) {
+    fclose(stream);
+    return nullptr;
+  }
+  if (c != EOF) ungetc(c, stream);
+  return stream;
+}
+
+bool opensForReading(const std::string& path) {
+  FILE* stream = fopen(path.c_str(), "r");
+  if (!stream) return false;
+  fclose(stream);
+  return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "plot/gerber_header.h"
 
 #include <ctime>
+#include <memory>
 
 #include "library/console.h"
 #include "library/version.h"
@@ -103,7 +104,10 @@ int createLayerFiles(PlotState& plot) {
     const ApertureList& list = plot.apertureLists[layer];
     if (list.entries.empty()) continue;
     std::string path = layerFilePath(plot, layer);
-    FILE* file = platform::openText(path, "w");
+    // The layer takes its name only once it is complete: a failed plot
+    // leaves the layer files of an earlier one as they were.
+    auto output = std::make_unique<platform::ReplacingFile>(path);
+    FILE* file = output->stream();
     if (!file) {
       out("\nUnable to create %s !\n", path.c_str());
       result += 100;
@@ -112,6 +116,7 @@ int createLayerFiles(PlotState& plot) {
     out("  %-16s created\n", path.c_str());
     result += 1;
     plot.layerFiles[layer].file = file;
+    plot.layerFiles[layer].output = std::move(output);
     writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");
     writeMacros(file, list);
     for (const Aperture& aperture : list.entries) writeApertureDefinition(file, aperture);

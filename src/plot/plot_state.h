@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "font/stroke_font.h"
 #include "library/footprint.h"
+#include "platform/platform.h"
 
 enum PlotLayer : int {
   LAYER_TOP = 0,
@@ -67,7 +69,10 @@ struct ApertureList {
 constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
-  FILE* file = nullptr;
+  FILE* file = nullptr;  // where the drawing goes
+  // The file being written for this layer, put in place by closeLayerFiles
+  // only when the whole plot was written (null for a stream a test supplies).
+  std::unique_ptr<platform::ReplacingFile> output;
   int currentDcode = 0;
   double currentX = POINT_UNSET;
   double currentY = POINT_UNSET;

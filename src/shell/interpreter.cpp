@@ -111,10 +111,10 @@ void extractCommand(Session& session, Words& words) {
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
   if (extractFootprintCache(words[1]) < 0) return;
-  std::string tempPath = TEMP_LIBRARY_FILE;
+  std::string tempPath = workFiles().tempLibrary;
   Library loaded;
   int result = loadLibrary(tempPath, loaded);
-  remove(TEMP_LIBRARY_FILE);
+  remove(workFiles().tempLibrary.c_str());
   if (result < 0) {
     out("\n  ** Unable to open temp file **\n");
     return;

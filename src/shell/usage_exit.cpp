@@ -33,14 +33,14 @@ void cleanupWorkFiles() {
     fclose(session->dirListStream);
     session->dirListStream = nullptr;
   }
-  remove(DIR_LIST_FILE);
+  remove(workFiles().dirList.c_str());
   if (session && session->cmdListStream) {
     fclose(session->cmdListStream);
     session->cmdListStream = nullptr;
   }
-  remove(CMD_LIST_FILE);
+  remove(workFiles().cmdList.c_str());
   closeOpenErrorList();
-  remove(ERROR_LIST_FILE);
-  remove(TEMP_LIBRARY_FILE);
+  remove(workFiles().errorList.c_str());
+  remove(workFiles().tempLibrary.c_str());
   outFlush();
 }
