@@ -16,13 +16,13 @@ constexpr const char* BACKUP_EXTENSION = ".bak";
 // Writes the library into a file that takes its name only once all of it is
 // on the disk. False when any part could not be written: a short file must
 // never count as saved.
-bool writeComplete(platform::ReplacingFile& file, const Library& library) {
-  bool written = writeLibrary(file.stream(), library) >= 0;
-  if (!written) {
+bool writeComplete(platform::ReplacingFile& file, platform::File& stream,
+                   const Library& library) {
+  if (writeLibrary(stream.get(), library) < 0) {
     file.abandon();
     return false;
   }
-  return file.finish();
+  return file.finish(stream);
 }
 
 // The writer's stop for an unwritable pin comes before any file is touched,
@@ -69,11 +69,12 @@ void plainSave(Session& session) {
     return;
   }
   platform::ReplacingFile file(library.path);
-  if (!file.stream()) {
+  platform::File stream = file.takeStream();
+  if (!stream) {
     out("\n  Open failed!");
     return;
   }
-  if (!writeComplete(file, library)) {
+  if (!writeComplete(file, stream, library)) {
     out("\n  Write failed!");
     return;
   }
@@ -113,11 +114,12 @@ void saveAs(Session& session, const std::string& name) {
 
   // A file being replaced stays as it was until the new one is complete.
   platform::ReplacingFile file(savePath);
-  if (!file.stream()) {
+  platform::File stream = file.takeStream();
+  if (!stream) {
     out("\n  Open failed!");
     return;
   }
-  if (!writeComplete(file, library) || !file.putInPlace()) {
+  if (!writeComplete(file, stream, library) || !file.putInPlace()) {
     // The open library keeps its file; no partial copy is left behind.
     out("\n  Write failed!");
     return;

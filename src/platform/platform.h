@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -18,13 +20,24 @@ std::string lastComponent(const std::string& path);
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryPart(const std::string& path);
 
+// An open file that closes itself: every stream the program opens is held in
+// one, so that no early return leaves a file open.
+struct FileCloser {
+  void operator()(FILE* stream) const;
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Closes the file now (nothing for an empty one). False when the close
+// failed: the last of the data written may not have reached the file.
+bool closeFile(File& file);
+
 // Opens a text file: mode "r" to read, "w" to write, "a" to append. Reading
 // code accepts LF and CR LF; written lines end as the platform's text files do.
-FILE* openText(const std::string& path, const char* mode);
+File openText(const std::string& path, const char* mode);
 
 // As openText(path, "r"), but only for a regular file: a directory, FIFO,
-// socket or device is refused at once (null), never waited on.
-FILE* openReadableText(const std::string& path);
+// socket or device is refused at once (empty), never waited on.
+File openReadableText(const std::string& path);
 
 // Whether `path` opens for reading, whatever it is; never waits for a FIFO's
 // writer.
@@ -43,23 +56,24 @@ std::string linkTarget(const std::string& path);
 // file nor a directory (a device, a FIFO) is written in place.
 class ReplacingFile {
  public:
-  // Creates the temporary file; stream() is null when that failed.
+  // Creates the temporary file.
   explicit ReplacingFile(const std::string& path);
   ~ReplacingFile();  // abandons whatever was not put in place
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  FILE* stream() const { return stream_; }
+  // The stream to write, handed over once; empty when the temporary file
+  // could not be created.
+  File takeStream() { return std::move(stream_); }
   // The path that gets replaced (links followed).
   const std::string& target() const { return target_; }
 
-  // Flushes, syncs and closes the temporary file: true when every byte
-  // written is on the disk. On failure the temporary file is removed.
-  bool finish();
+  // Flushes, syncs and closes `stream` (the one taken): true when every
+  // byte written is on the disk. On failure the temporary file is removed.
+  bool finish(File& stream);
   // Renames the finished file onto the target and syncs the folder. On
   // failure the temporary file is removed and the target is as it was.
   bool putInPlace();
-  bool commit() { return finish() && putInPlace(); }
   // As putInPlace, but the file the target held first keeps its data under
   // the name `backup`, which must not exist: as a second name of that file
   // (a hard link) where the file system has them, so that at every instant
@@ -71,12 +85,11 @@ class ReplacingFile {
   void abandon();
 
  private:
-  FILE* stream_ = nullptr;
+  File stream_;
   std::string target_;
   std::string temp_;  // empty when written in place
   int slot_ = -1;     // in the table the termination handler clears
-  intptr_t handle_ = -1;           // the temporary file's descriptor or handle
-  bool streamClosesHandle_ = true;  // false for a stream with injected faults
+  intptr_t handle_ = -1;  // the stream's descriptor or handle, for the sync
   bool finished_ = false;
 };
 
@@ -127,11 +140,15 @@ struct DirEntry {
 };
 enum class SearchError { None, NotFound, OutOfMemory, Invalid };
 struct DirSearch;  // opaque
+struct DirSearchEnd {
+  void operator()(DirSearch* search) const;
+};
+// A running search; it ends when the handle goes.
+using DirSearchHandle = std::unique_ptr<DirSearch, DirSearchEnd>;
 
-// Starts a search; returns null and sets `error` on failure.
-DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error);
-bool findNextEntry(DirSearch* search, DirEntry& entry);
-void endSearch(DirSearch* search);
+// Starts a search with the first entry; empty, with `error` set, on failure.
+DirSearchHandle findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error);
+bool findNextEntry(DirSearch& search, DirEntry& entry);
 
 // The directory of the running executable, ending in a separator; empty when
 // it cannot be found.

@@ -27,24 +27,24 @@ std::string directoryPart(const std::string& path) {
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
-FILE* openText(const std::string& path, const char* mode) {
+File openText(const std::string& path, const char* mode) {
   // Binary and text are the same here; reading code strips a CR before LF.
-  return fopen(path.c_str(), mode);
+  return File(fopen(path.c_str(), mode));
 }
 
-FILE* openReadableText(const std::string& path) {
+File openReadableText(const std::string& path) {
   // Non-blocking, so that opening a FIFO does not wait for its writer; the
   // regular file it then must be never blocks anyway.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return File();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     errno = EINVAL;
-    return nullptr;
+    return File();
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* stream = fdopen(fd, "r");
+  File stream(fdopen(fd, "r"));
   if (!stream) close(fd);
   return stream;
 }
@@ -136,7 +136,10 @@ bool nameOrder(const DirEntry& a, const DirEntry& b) {
 
 }  // namespace
 
-DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error) {
+void DirSearchEnd::operator()(DirSearch* search) const { delete search; }
+
+DirSearchHandle findFirstEntry(const std::string& pattern, DirEntry& entry,
+                               SearchError& error) {
   std::string directory = directoryPart(pattern);
   std::string namePattern = lastComponent(pattern);
   error = SearchError::None;
@@ -151,7 +154,7 @@ DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchErr
                                                      : SearchError::Invalid;
     return nullptr;
   }
-  DirSearch* search = new DirSearch;
+  DirSearchHandle search(new DirSearch);
   while (struct dirent* d = readdir(dir)) {
     if (!wildcardMatch(namePattern.c_str(), d->d_name)) continue;
     struct stat st;
@@ -166,7 +169,6 @@ DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchErr
   }
   closedir(dir);
   if (search->entries.empty()) {
-    delete search;
     error = SearchError::NotFound;
     return nullptr;
   }
@@ -176,13 +178,11 @@ DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchErr
   return search;
 }
 
-bool findNextEntry(DirSearch* search, DirEntry& entry) {
-  if (!search || search->next >= search->entries.size()) return false;
-  entry = search->entries[search->next++];
+bool findNextEntry(DirSearch& search, DirEntry& entry) {
+  if (search.next >= search.entries.size()) return false;
+  entry = search.entries[search.next++];
   return true;
 }
-
-void endSearch(DirSearch* search) { delete search; }
 
 std::string executableDirectory() {
   std::vector<char> buffer(PATH_MAX + 1);

@@ -106,8 +106,10 @@ ssize_t faultyWrite(void* cookie, const char* data, size_t size) {
 }
 
 int faultyClose(void* cookie) {
-  delete static_cast<FaultyCookie*>(cookie);
-  return 0;
+  FaultyCookie* c = static_cast<FaultyCookie*>(cookie);
+  int result = close(c->fd);
+  delete c;
+  return result;
 }
 
 FILE* faultyStream(int fd) {
@@ -170,7 +172,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)
     int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    stream_ = fdopen(fd, "w");
+    stream_.reset(fdopen(fd, "w"));
     if (!stream_) close(fd);
     return;
   }
@@ -186,14 +188,10 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)
     temp_ = temp;
     slot_ = slot;
     handle_ = fd;
-    if (g_faults.failWritesAfter >= 0) {
-      stream_ = faultyStream(fd);
-      streamClosesHandle_ = false;
-    } else {
-      stream_ = fdopen(fd, "w");
-    }
+    // The stream owns the descriptor from here on.
+    stream_.reset(g_faults.failWritesAfter >= 0 ? faultyStream(fd) : fdopen(fd, "w"));
     if (!stream_) {
-      streamClosesHandle_ = false;
+      close(fd);
       abandon();
     }
     return;
@@ -202,17 +200,18 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)
 
 ReplacingFile::~ReplacingFile() { abandon(); }
 
-bool ReplacingFile::finish() {
-  if (!stream_) return false;
-  bool ok = fflush(stream_) == 0 && !ferror(stream_);
+bool ReplacingFile::finish(File& stream) {
+  if (!stream) {
+    abandon();
+    return false;
+  }
+  bool ok = fflush(stream.get()) == 0 && !ferror(stream.get());
   if (!temp_.empty()) {
     int fd = static_cast<int>(handle_);
     if (ok && (g_faults.failSync || fsync(fd) != 0)) ok = false;
     if (ok) takeOverAttributes(fd, target_);
   }
-  ok = fclose(stream_) == 0 && ok;
-  stream_ = nullptr;
-  if (!streamClosesHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
+  ok = closeFile(stream) && ok;
   handle_ = -1;
   if (!ok) {
     abandon();
@@ -267,9 +266,7 @@ ReplacingFile::Outcome ReplacingFile::putInPlaceWithBackup(const std::string& ba
 }
 
 void ReplacingFile::abandon() {
-  if (stream_) fclose(stream_);
-  stream_ = nullptr;
-  if (!streamClosesHandle_ && handle_ >= 0) close(static_cast<int>(handle_));
+  stream_.reset();
   handle_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();

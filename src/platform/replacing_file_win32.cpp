@@ -141,10 +141,9 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)
       return;
     }
     handle_ = reinterpret_cast<intptr_t>(handle);
-    stream_ = _fdopen(fd, "wt");
+    stream_.reset(_fdopen(fd, "wt"));
     if (!stream_) {
       _close(fd);
-      handle_ = -1;
       abandon();
     }
     return;
@@ -153,17 +152,19 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)
 
 ReplacingFile::~ReplacingFile() { abandon(); }
 
-bool ReplacingFile::finish() {
-  if (!stream_) return false;
-  bool ok = fflush(stream_) == 0 && !ferror(stream_);
+bool ReplacingFile::finish(File& stream) {
+  if (!stream) {
+    abandon();
+    return false;
+  }
+  bool ok = fflush(stream.get()) == 0 && !ferror(stream.get());
   HANDLE handle = reinterpret_cast<HANDLE>(handle_);
   if (ok && g_faults.failWritesAfter >= 0) {
     LARGE_INTEGER size;
     if (GetFileSizeEx(handle, &size) && size.QuadPart > g_faults.failWritesAfter) ok = false;
   }
   if (ok && (g_faults.failSync || !FlushFileBuffers(handle))) ok = false;
-  ok = fclose(stream_) == 0 && ok;
-  stream_ = nullptr;
+  ok = closeFile(stream) && ok;
   handle_ = -1;
   if (ok) {
     // The attributes of the file being replaced go to its successor (a
@@ -222,8 +223,7 @@ ReplacingFile::Outcome ReplacingFile::putInPlaceWithBackup(const std::string& ba
 }
 
 void ReplacingFile::abandon() {
-  if (stream_) fclose(stream_);
-  stream_ = nullptr;
+  stream_.reset();
   handle_ = -1;
   if (!temp_.empty()) DeleteFileW(wide(temp_).c_str());
   temp_.clear();

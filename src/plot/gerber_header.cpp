@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "library/console.h"
 #include "library/version.h"
@@ -107,15 +108,16 @@ int createLayerFiles(PlotState& plot) {
     // The layer takes its name only once it is complete: a failed plot
     // leaves the layer files of an earlier one as they were.
     auto output = std::make_unique<platform::ReplacingFile>(path);
-    FILE* file = output->stream();
-    if (!file) {
+    platform::File opened = output->takeStream();
+    if (!opened) {
       out("\nUnable to create %s !\n", path.c_str());
       result += 100;
       continue;
     }
     out("  %-16s created\n", path.c_str());
     result += 1;
-    plot.layerFiles[layer].file = file;
+    FILE* file = opened.get();
+    plot.layerFiles[layer].file = std::move(opened);
     plot.layerFiles[layer].output = std::move(output);
     writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");
     writeMacros(file, list);

@@ -164,6 +164,12 @@ void plotCommand(Session& session, const Words& words) {
   }
 }
 
+void plotCommandLine(Session& session, Words& words) {
+  const std::string& last = words.back();
+  if (words.size() == 1 || (!last.empty() && last[0] == '/')) words.push_back("*");
+  plotCommand(session, Words(words.begin() + 1, words.end()));
+}
+
 void closeLayerFiles(PlotState& plot) {
   // The layers are one plot: each goes in place only when all of them were
   // written whole, so that no layer file of a failed plot looks like a
@@ -172,17 +178,18 @@ void closeLayerFiles(PlotState& plot) {
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
-    fprintf(layerFile.file, "M02*\n");
+    FILE* file = layerFile.file.get();
+    fprintf(file, "M02*\n");
     // The drawing does not look at each write; a file that lost any of them
     // (a full disk, say) is incomplete.
     bool written;
     if (layerFile.output) {
-      written = layerFile.output->finish();
+      written = layerFile.output->finish(layerFile.file);
     } else {
-      written = fflush(layerFile.file) == 0 && ferror(layerFile.file) == 0;
-      written = fclose(layerFile.file) == 0 && written;
+      written = fflush(file) == 0 && ferror(file) == 0;
+      written = platform::closeFile(layerFile.file) && written;
     }
-    layerFile.file = nullptr;
+    layerFile.file.reset();
     if (!written) {
       out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
       allWritten = false;

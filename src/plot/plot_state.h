@@ -69,9 +69,9 @@ struct ApertureList {
 constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
-  FILE* file = nullptr;  // where the drawing goes
+  platform::File file;  // where the drawing goes
   // The file being written for this layer, put in place by closeLayerFiles
-  // only when the whole plot was written (null for a stream a test supplies).
+  // only when the whole plot was written (none for a stream a test supplies).
   std::unique_ptr<platform::ReplacingFile> output;
   int currentDcode = 0;
   double currentX = POINT_UNSET;

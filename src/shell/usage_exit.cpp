@@ -29,15 +29,10 @@ void usageExit(int code, const char* message) {
 
 void cleanupWorkFiles() {
   Session* session = activeSession();
-  if (session && session->dirListStream) {
-    fclose(session->dirListStream);
-    session->dirListStream = nullptr;
-  }
+  // Closed first: an open file cannot be removed everywhere.
+  if (session) session->dirListStream.reset();
   remove(workFiles().dirList.c_str());
-  if (session && session->cmdListStream) {
-    fclose(session->cmdListStream);
-    session->cmdListStream = nullptr;
-  }
+  if (session) session->cmdListStream.reset();
   remove(workFiles().cmdList.c_str());
   closeOpenErrorList();
   remove(workFiles().errorList.c_str());
