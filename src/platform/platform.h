@@ -110,6 +110,11 @@ void setWriteFaults(const WriteFaults& faults);
 // the program ends as the signal would have ended it.
 void installTerminationCleanup(const std::vector<std::string>& workFiles);
 
+// Removes the temporary file of every ReplacingFile still in progress, as
+// the termination handler does; for an end of the program that skips their
+// destructors (exit).
+void abandonReplacements();
+
 // Takes the advisory lock of the current folder for this process (held
 // until it ends). False when another running process holds it; true also
 // when the folder cannot be locked at all.

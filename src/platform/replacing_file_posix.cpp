@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -52,32 +52,24 @@ void setSlot(int slot, SlotState state) {
   if (slot >= 0) g_slots[slot].state = state;
 }
 
-void onTermination(int signalNumber) {
-  int saved = errno;
-  for (int i = 0; i < g_workFileCount; ++i) unlink(g_workFiles[i]);
+// Only unlink and rename: this also runs in the signal handler.
+void settleSlots() {
   for (TempSlot& slot : g_slots) {
     if (slot.state == SLOT_REMOVE) unlink(slot.temp);
     // The old file was moved to its backup name and the new one is
     // complete: finishing the rename leaves a library under the name.
     if (slot.state == SLOT_RENAME) rename(slot.temp, slot.target);
+    slot.state = SLOT_FREE;
   }
+}
+
+void onTermination(int signalNumber) {
+  int saved = errno;
+  for (int i = 0; i < g_workFileCount; ++i) unlink(g_workFiles[i]);
+  settleSlots();
   errno = saved;
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
-}
-
-// A name no other file has yet, tried again when it was taken.
-std::string temporaryName(const std::string& target, unsigned attempt) {
-  static unsigned long counter = 0;
-  unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL ^
-                       static_cast<unsigned long>(time(nullptr)) ^ (++counter << 20) ^ attempt;
-  static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    suffix += LETTERS[(seed >> 33) % 36];
-  }
-  return directoryPart(target) + "." + lastComponent(target) + "." + suffix + ".tmp";
 }
 
 // A stream that takes g_faults.failWritesAfter bytes and then fails every
@@ -274,6 +266,8 @@ void ReplacingFile::abandon() {
   slot_ = -1;
   finished_ = false;
 }
+
+void abandonReplacements() { settleSlots(); }
 
 void setWriteFaults(const WriteFaults& faults) { g_faults = faults; }
 

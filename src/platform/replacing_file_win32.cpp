@@ -5,9 +5,9 @@
 #include <io.h>
 
 #include <cstring>
-#include <ctime>
 
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -68,29 +68,20 @@ void setSlot(int slot, SlotState state) {
   if (slot >= 0) InterlockedExchange(&g_slots[slot].state, state);
 }
 
-BOOL WINAPI onConsoleEvent(DWORD) {
-  for (LONG i = 0; i < g_workFileCount; ++i) DeleteFileA(g_workFiles[i]);
+void settleSlots() {
   for (TempSlot& slot : g_slots) {
-    if (slot.state == SLOT_REMOVE) DeleteFileW(slot.temp);
-    if (slot.state == SLOT_RENAME) {
+    LONG state = InterlockedExchange(&slot.state, SLOT_FREE);
+    if (state == SLOT_REMOVE) DeleteFileW(slot.temp);
+    if (state == SLOT_RENAME) {
       MoveFileExW(slot.temp, slot.target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
   }
-  return FALSE;  // the default handler ends the process
 }
 
-std::string temporaryName(const std::string& target, unsigned attempt) {
-  static unsigned long long counter = 0;
-  unsigned long long seed = static_cast<unsigned long long>(GetCurrentProcessId()) * 2654435761ULL ^
-                            static_cast<unsigned long long>(time(nullptr)) ^ (++counter << 20) ^
-                            attempt ^ GetTickCount64();
-  static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    suffix += LETTERS[(seed >> 33) % 36];
-  }
-  return directoryPart(target) + "." + lastComponent(target) + "." + suffix + ".tmp";
+BOOL WINAPI onConsoleEvent(DWORD) {
+  for (LONG i = 0; i < g_workFileCount; ++i) DeleteFileA(g_workFiles[i]);
+  settleSlots();
+  return FALSE;  // the default handler ends the process
 }
 
 bool moveReplacing(const std::string& from, const std::string& to) {
@@ -231,6 +222,8 @@ void ReplacingFile::abandon() {
   slot_ = -1;
   finished_ = false;
 }
+
+void abandonReplacements() { settleSlots(); }
 
 void setWriteFaults(const WriteFaults& faults) { g_faults = faults; }
 

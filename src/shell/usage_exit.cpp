@@ -7,6 +7,7 @@
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/loader.h"
+#include "platform/platform.h"
 #include "shell/startup.h"
 
 namespace {
@@ -37,5 +38,6 @@ void cleanupWorkFiles() {
   closeOpenErrorList();
   remove(workFiles().errorList.c_str());
   remove(workFiles().tempLibrary.c_str());
+  platform::abandonReplacements();
   outFlush();
 }
