@@ -1,6 +1,7 @@
 // Everything that lives for one Plot command.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -73,6 +74,10 @@ struct LayerFile {
   // The file being written for this layer, put in place by closeLayerFiles
   // only when the whole plot was written (none for a stream a test supplies).
   std::unique_ptr<platform::ReplacingFile> output;
+  // A dry run draws without a file and only notes in `reach` the largest
+  // coordinate, in plot units and without its sign, that the drawing writes.
+  bool measuring = false;
+  int64_t reach = 0;
   int currentDcode = 0;
   double currentX = POINT_UNSET;
   double currentY = POINT_UNSET;
@@ -97,6 +102,9 @@ struct PlotState {
   ApertureList apertureLists[PLOT_LAYER_COUNT];
   int framePenDcode = 0;
   int titlePenDcode = 0;
+  // Integer digits of the coordinate format, enough for the farthest
+  // coordinate of the plot.
+  int coordinateIntegerDigits = 2;
   SheetLayout layout;
   std::string libraryFileName;
   std::string libraryDirectory;
