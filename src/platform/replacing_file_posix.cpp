@@ -19,6 +19,8 @@ namespace {
 
 WriteFaults g_faults;
 
+const int TERMINATING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 // What the termination handler must do about the temporary files of writes
 // in progress. The paths are copied in before the file is created, so the
 // handler only reads fixed buffers and calls unlink and rename.
@@ -240,10 +242,16 @@ ReplacingFile::Outcome ReplacingFile::putInPlaceWithBackup(const std::string& ba
       return Outcome::BackupFailed;
     }
     // Without hard links the old file must leave the name first; should a
-    // signal end the program in between, its handler completes the rename.
-    setSlot(slot_, SLOT_RENAME);
-    if (rename(target_.c_str(), backup.c_str()) != 0) {
-      setSlot(slot_, SLOT_REMOVE);
+    // signal end the program after that, its handler completes the rename.
+    // The move and the change of what the handler does happen as one.
+    sigset_t terminating, previous;
+    sigemptyset(&terminating);
+    for (int signalNumber : TERMINATING_SIGNALS) sigaddset(&terminating, signalNumber);
+    sigprocmask(SIG_BLOCK, &terminating, &previous);
+    bool moved = rename(target_.c_str(), backup.c_str()) == 0;
+    if (moved) setSlot(slot_, SLOT_RENAME);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (!moved) {
       abandon();
       return Outcome::BackupFailed;
     }
@@ -279,7 +287,7 @@ void installTerminationCleanup(const std::vector<std::string>& workFiles) {
     ++count;
   }
   g_workFileCount = count;
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (int signalNumber : TERMINATING_SIGNALS) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = onTermination;
