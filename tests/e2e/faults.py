@@ -4,12 +4,14 @@ in the middle of a Save, a full disk, termination signals, a second instance
 in the same folder. Each scenario runs the real binary in fresh folders.
 
   faults.py --binary build/kestrin --font tests/e2e/font.xml SCENARIO
+  faults.py --wine --binary build-win/kestrin.exe --font tests/e2e/font.xml two_instances
 
 Exit status 0 passed, 1 failed, 77 skipped (with "SKIPPED: <reason>").
 """
 import argparse
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -59,7 +61,11 @@ class Kestrin:
 
     def __init__(self, options, cwd, args, stdout=subprocess.PIPE):
         env = dict(os.environ, GorvexFont=options.font_dir, TZ="UTC", LC_ALL="C")
-        self.process = subprocess.Popen([options.binary] + args, cwd=cwd, env=env,
+        command = [options.binary]
+        if options.wine:
+            env.update(GorvexFont="Z:" + options.font_dir.replace("/", "\\"), WINEDEBUG="-all")
+            command = ["wine", options.binary]
+        self.process = subprocess.Popen(command + args, cwd=cwd, env=env,
                                         stdin=subprocess.PIPE, stdout=stdout,
                                         stderr=subprocess.PIPE)
         self.output = b""
@@ -283,11 +289,12 @@ def two_instances(options, work):
         a.wait_for(b"Cmd> ")
         b = Kestrin(options, folder, ["a2"])
         b.wait_for(b"Cmd> ")
-        tagged = "KestrinDirList-%d.txt" % b.process.pid
         a.command("Dir *.fpl")
         b.command("Dir *.txt")
-        check(os.path.exists(os.path.join(folder, "KestrinDirList.txt")), "no list of the first")
-        check(os.path.exists(os.path.join(folder, tagged)), "no list of its own for the second")
+        lists = sorted(n for n in os.listdir(folder) if n.startswith("KestrinDirList"))
+        check(len(lists) == 2 and lists[1] == "KestrinDirList.txt" and
+              re.fullmatch(r"KestrinDirList-[0-9]+\.txt", lists[0]),
+              "not one directory list each: %s" % lists)
         out = a.block("Test $")
         check("Test a1.fpl" in out and "Test a2.fpl" in out and "b1.txt" not in out,
               "the first instance's For ran over other files: %r" % out)
@@ -365,8 +372,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--font", required=True)
+    parser.add_argument("--wine", action="store_true",
+                        help="run a Windows binary under Wine (two_instances only)")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     options = parser.parse_args()
+    if options.wine and options.scenario != "two_instances":
+        print("SKIPPED: %s does not run under Wine" % options.scenario)
+        return SKIPPED
     options.binary = os.path.abspath(options.binary)
     work = tempfile.mkdtemp(prefix="kestrin-faults-")
     options.font_dir = os.path.join(work, "font")
