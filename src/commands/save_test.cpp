@@ -298,9 +298,13 @@ TEST_F(SaveTest, AFaultAtAnyPointLeavesAWholeLibraryUnderItsName) {
   faults.back().faults.failRename = true;
   faults.back().faults.noHardLinks = true;
 
-  for (bool plain : {true, false}) {
-    SCOPED_TRACE(plain ? "plain Save" : "Save As onto an existing file");
-    const std::string target = plain ? libPath : other;
+  enum Mode { PLAIN, SAVE_AS_REPLACING, SAVE_AS_NEW };
+  for (Mode mode : {PLAIN, SAVE_AS_REPLACING, SAVE_AS_NEW}) {
+    SCOPED_TRACE(mode == PLAIN               ? "plain Save"
+                 : mode == SAVE_AS_REPLACING ? "Save As onto an existing file"
+                                             : "Save As to a new file");
+    const bool plain = mode == PLAIN;
+    const std::string target = plain ? libPath : mode == SAVE_AS_REPLACING ? other : dir + "/new.fpl";
     writeFile(libPath, "old library");
     writeFile(backupPath, "older backup");
     writeFile(other, "other library");
