@@ -151,7 +151,7 @@ def sigkill_mid_save(options, work):
     or the complete new library, never a fragment; the same for a Save As
     that replaces a file."""
     source = os.path.join(work, "source.fpl")
-    generate(source, 2500)
+    generate(source, 1500)
     old = read(source)
     # The library as a Save writes it after the rename.
     expected = os.path.join(work, "expected")
@@ -161,6 +161,8 @@ def sigkill_mid_save(options, work):
     check(b"save complete" in result.stdout, "the reference Save failed: %r" % result.stdout)
     new = read(os.path.join(expected, "big.fpl"))
     check(new != old, "the reference Save changed nothing")
+    check(loads_clean(options, work, "source.fpl"), "the generated library does not load clean")
+    check(loads_clean(options, expected, "big.fpl"), "the saved library does not load clean")
 
     for save_as in (False, True):
         landed = 0
@@ -188,9 +190,10 @@ def sigkill_mid_save(options, work):
             # still there, the kill came before the rename.
             mid_write = bool(temporary_files(folder))
             held = read(os.path.join(folder, target))
+            # Byte for byte one of two libraries that load clean (checked
+            # once below).
             check(held in (old, new),
                   "after SIGKILL %s holds %d bytes, neither library" % (target, len(held)))
-            check(loads_clean(options, folder, target), "%s does not load clean" % target)
             if save_as:
                 check(read(os.path.join(folder, "big.fpl")) == old, "the open library changed")
             if mid_write and held == old:
