@@ -294,10 +294,11 @@ def two_instances(options, work):
         b.wait_for(b"Cmd> ")
         a.command("Dir *.fpl")
         b.command("Dir *.txt")
-        lists = sorted(n for n in os.listdir(folder) if n.startswith("KestrinDirList"))
-        check(len(lists) == 2 and lists[1] == "KestrinDirList.txt" and
-              re.fullmatch(r"KestrinDirList-[0-9]+\.txt", lists[0]),
-              "not one directory list each: %s" % lists)
+        for kind in ("DirList", "ErrList"):
+            lists = sorted(n for n in os.listdir(folder) if n.startswith("Kestrin" + kind))
+            check(len(lists) == 2 and lists[1] == "Kestrin%s.txt" % kind and
+                  re.fullmatch(r"Kestrin%s-[0-9]+\.txt" % kind, lists[0]),
+                  "not one %s each: %s" % (kind, lists))
         out = a.block("Test $")
         check("Test a1.fpl" in out and "Test a2.fpl" in out and "b1.txt" not in out,
               "the first instance's For ran over other files: %r" % out)
