@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "library/footprint.h"
+#include "library/work_files.h"
 #include "platform/platform.h"
 
-constexpr const char* DIR_LIST_FILE = "KestrinDirList.txt";
-constexpr const char* CMD_LIST_FILE = "KestrinCmdList.txt";
-constexpr const char* TEMP_LIBRARY_FILE = "KestrinTempLib.fpt";
 constexpr size_t MAX_FILE_NAME_LENGTH = 127;  // libraryFileName, libraryDirectory, savePath
 constexpr size_t MAX_LINE_LENGTH = 255;       // command lines, words, dirListItem
 

@@ -1,5 +1,6 @@
 // The POSIX side of the platform layer.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,30 @@ std::string directoryPart(const std::string& path) {
 File openText(const std::string& path, const char* mode) {
   // Binary and text are the same here; reading code strips a CR before LF.
   return File(fopen(path.c_str(), mode));
+}
+
+File openReadableText(const std::string& path) {
+  // Non-blocking, so that opening a FIFO does not wait for its writer; the
+  // regular file it then must be never blocks anyway.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return File();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return File();
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  File stream(fdopen(fd, "r"));
+  if (!stream) close(fd);
+  return stream;
+}
+
+bool opensForReading(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 namespace {

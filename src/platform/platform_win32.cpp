@@ -1,6 +1,8 @@
 // The Windows side of the platform layer, on the Win32 API.
 #include <windows.h>
 
+#include <io.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,26 @@ std::string directoryPart(const std::string& path) {
 File openText(const std::string& path, const char* mode) {
   std::string textMode = std::string(mode) + "t";
   return File(fopen(path.c_str(), textMode.c_str()));
+}
+
+File openReadableText(const std::string& path) {
+  File stream = openText(path, "r");
+  if (!stream) return stream;
+  // Only a file on a disk: a device (CON, NUL) or a pipe could wait for ever
+  // or never end.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream.get())));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return File();
+  int c = getc(stream.get());
+  if (c == EOF && ferror(stream.get())) return File();
+  if (c != EOF) ungetc(c, stream.get());
+  return stream;
+}
+
+bool opensForReading(const std::string& path) {
+  FILE* stream = fopen(path.c_str(), "r");
+  if (!stream) return false;
+  fclose(stream);
+  return true;
 }
 
 namespace {
