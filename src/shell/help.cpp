@@ -1,5 +1,7 @@
 #include "shell/help.h"
 
+#include <algorithm>
+
 #include "library/console.h"
 
 namespace {
@@ -60,4 +62,14 @@ void printHelp() {
   }
   out("\n\n\n");
   outText(HELP_NOTES);
+}
+
+std::vector<std::string> commandWords() {
+  std::vector<std::string> words;
+  for (const HelpEntry& entry : HELP_ENTRIES) {
+    std::string syntax = entry.syntax;
+    std::string word = syntax.substr(0, syntax.find(' '));
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
 }

@@ -2,13 +2,47 @@
 
 #include "library/console.h"
 #include "shell/foreach.h"
+#include "shell/line_editor.h"
 
 namespace {
 
 FILE* g_keyboard = nullptr;  // null: standard input
 bool g_keyboardEnded = false;
 
+// What is left of a line typed at the terminal, with its line end, while it
+// is handed out in pieces of at most MAX_LINE_LENGTH characters.
+std::string g_typedRest;
+
 FILE* keyboard() { return g_keyboard ? g_keyboard : stdin; }
+
+bool atTerminal() { return !g_keyboard && consoleStream() == stdout && lineEditorReady(); }
+
+// The next piece of the typed line, cut as readLimitedLine cuts a stream.
+void takeTypedPiece(std::string& line) {
+  size_t end = g_typedRest.find('\n');
+  size_t length = end < MAX_LINE_LENGTH ? end : MAX_LINE_LENGTH;
+  line = g_typedRest.substr(0, length);
+  g_typedRest.erase(0, end < MAX_LINE_LENGTH ? end + 1 : length);
+}
+
+// Reads at the terminal through the line editor. The prompt's last line is
+// the editor's; Ctrl-C shows the prompt again.
+bool readTypedLine(const std::string& prompt, const Session* session, std::string& line) {
+  size_t lastLine = prompt.rfind('\n');
+  lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
+  for (;;) {
+    outText(prompt.substr(0, lastLine).c_str());
+    outFlush();
+    std::string typed;
+    EditedLine result = readEditedLine(prompt.substr(lastLine), session, typed);
+    if (result == EditedLine::Ended) return false;
+    if (result == EditedLine::Typed) {
+      g_typedRest = typed + "\n";
+      takeTypedPiece(line);
+      return true;
+    }
+  }
+}
 
 // Reads up to `limit` characters (no limit when it is 0).
 bool readLine(FILE* stream, std::string& line, size_t limit) {
@@ -47,26 +81,32 @@ bool readWholeLine(FILE* stream, std::string& line) { return readLine(stream, li
 void setKeyboardStream(FILE* stream) {
   g_keyboard = stream;
   g_keyboardEnded = false;
+  g_typedRest.clear();
 }
 
-bool readKeyboardLine(std::string& line) {
-  outFlush();
+bool readKeyboardLine(const std::string& prompt, const Session* session, std::string& line) {
   line.clear();
+  if (!g_keyboardEnded && g_typedRest.empty() && atTerminal()) {
+    if (readTypedLine(prompt, session, line)) return true;
+    g_keyboardEnded = true;
+    return false;
+  }
+  outText(prompt.c_str());
+  outFlush();
   if (g_keyboardEnded) return false;
-  if (!readLimitedLine(keyboard(), line)) {
+  if (!g_typedRest.empty()) {
+    takeTypedPiece(line);
+  } else if (!readLimitedLine(keyboard(), line)) {
     g_keyboardEnded = true;
     return false;
   }
   return true;
 }
 
-void showPrompt(const Session& session) {
-  if (session.blockCapture) {
-    out("\n\nBuild> ");
-  } else if (!session.scriptRunning()) {
-    out("\n\n");
-    out("Cmd> ");
-  }
+std::string keyboardPrompt(const Session& session) {
+  if (session.blockCapture) return "\n\nBuild> ";
+  if (!session.scriptRunning()) return "\n\nCmd> ";
+  return std::string();
 }
 
 bool nextCommandLine(Session& session, std::string& line) {
@@ -82,10 +122,7 @@ bool nextCommandLine(Session& session, std::string& line) {
       session.commandSource = nullptr;
     }
   }
-  if (!haveLine) {
-    showPrompt(session);
-    if (!readKeyboardLine(line)) return false;
-  }
+  if (!haveLine && !readKeyboardLine(keyboardPrompt(session), &session, line)) return false;
   cutAtLineEnd(line);
   if (session.blockCapture && session.scriptRunning()) out("\nScriptBuild> %s", line.c_str());
   return true;
@@ -94,9 +131,8 @@ bool nextCommandLine(Session& session, std::string& line) {
 bool confirmQuestion(Session& session, const std::string& question) {
   if (session.scriptRunning() || session.forEachActive) return true;
   for (;;) {
-    out("\n  (Y/N) %s ", question.c_str());
     std::string answer;
-    if (!readKeyboardLine(answer)) return false;
+    if (!readKeyboardLine("\n  (Y/N) " + question + " ", nullptr, answer)) return false;
     size_t at = answer.find_first_not_of(' ');
     char first = at == std::string::npos ? '\0' : answer[at];
     if (first == 'Y' || first == 'y') return true;

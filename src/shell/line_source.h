@@ -19,12 +19,20 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LE
 bool readWholeLine(FILE* stream, std::string& line);
 
 // The keyboard is standard input; tests may point it at another stream.
-// Output is flushed before every read so prompts and questions show. Once the
-// keyboard has ended it stays ended.
+// Once the keyboard has ended it stays ended.
 void setKeyboardStream(FILE* stream);
-bool readKeyboardLine(std::string& line);
 
-void showPrompt(const Session& session);
+// Prints `prompt`, flushes the output so that it shows, and reads a line at
+// the keyboard. When standard input and output are terminals the line is
+// edited there (line_editor.h): with `session` for a command line, which goes
+// into the history and is completed with Tab, without one for an answer. A
+// typed line longer than MAX_LINE_LENGTH is handed out in pieces, as from a
+// stream. False at the end of the keyboard.
+bool readKeyboardLine(const std::string& prompt, const Session* session, std::string& line);
+
+// "\n\nBuild> " while a block is captured, else "\n\nCmd> " at the
+// keyboard; nothing while a script supplies the lines.
+std::string keyboardPrompt(const Session& session);
 
 // The next command line, cut at its first LF and CR: from the running block,
 // else the script, else the keyboard. An ended block gives one empty line.

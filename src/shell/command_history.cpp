@@ -1,0 +1,89 @@
+#include "shell/command_history.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/platform.h"
+#include "shell/line_source.h"
+
+namespace {
+
+bool isBlank(const std::string& line) {
+  return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+bool set(const char* value) { return value && *value; }
+
+// Every line of the file; false when it cannot be read.
+bool readLines(const std::string& path, std::vector<std::string>& lines) {
+  FILE* file = platform::openReadableText(path);
+  if (!file) return false;
+  std::string line;
+  while (readWholeLine(file, line)) lines.push_back(line);
+  fclose(file);
+  return true;
+}
+
+}  // namespace
+
+std::string historyFilePath(const char* kestrinHistory, const char* xdgStateHome,
+                            const char* home) {
+  if (kestrinHistory) return kestrinHistory;
+  const std::string tail = "/kestrin/history";
+  if (set(xdgStateHome) && xdgStateHome[0] == '/') return xdgStateHome + tail;
+  if (set(home)) return home + std::string("/.local/state") + tail;
+  return std::string();
+}
+
+std::string historyFilePath() {
+  return historyFilePath(getenv("KESTRIN_HISTORY"), getenv("XDG_STATE_HOME"), getenv("HOME"));
+}
+
+CommandHistory::CommandHistory(std::string path, size_t limit)
+    : path_(std::move(path)), limit_(limit) {}
+
+std::vector<std::string> CommandHistory::load() {
+  std::vector<std::string> lines;
+  if (path_.empty() || !readLines(path_, lines)) return lines;
+  linesInFile_ = lines.size();
+  if (lines.size() > limit_) lines.erase(lines.begin(), lines.end() - limit_);
+  if (!lines.empty()) {
+    last_ = lines.back();
+    haveLast_ = true;
+  }
+  return lines;
+}
+
+bool CommandHistory::add(const std::string& line) {
+  if (isBlank(line) || (haveLast_ && line == last_)) return false;
+  last_ = line;
+  haveLast_ = true;
+  if (path_.empty()) return true;
+  platform::makeDirectories(platform::directoryPart(path_));
+  FILE* file = platform::openText(path_, "a");
+  if (!file) return true;
+  bool written = fprintf(file, "%s\n", line.c_str()) >= 0;
+  if (fclose(file) == 0 && written) ++linesInFile_;
+  if (linesInFile_ > limit_) trimFile();
+  return true;
+}
+
+// Rewrites the file with its last `limit` lines (another run may have added
+// some since it was read) through a temporary file beside it, so that it is
+// never seen half written.
+void CommandHistory::trimFile() {
+  std::vector<std::string> lines;
+  if (!readLines(path_, lines)) return;
+  if (lines.size() > limit_) lines.erase(lines.begin(), lines.end() - limit_);
+  const std::string temporary = path_ + ".new";
+  FILE* file = platform::openText(temporary, "w");
+  if (!file) return;
+  bool written = true;
+  for (const std::string& line : lines) written = written && fprintf(file, "%s\n", line.c_str()) >= 0;
+  if (fclose(file) != 0 || !written || rename(temporary.c_str(), path_.c_str()) != 0) {
+    remove(temporary.c_str());
+    return;
+  }
+  linesInFile_ = lines.size();
+}
