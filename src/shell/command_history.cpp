@@ -17,11 +17,10 @@ bool set(const char* value) { return value && *value; }
 
 // Every line of the file; false when it cannot be read.
 bool readLines(const std::string& path, std::vector<std::string>& lines) {
-  FILE* file = platform::openReadableText(path);
+  platform::File file = platform::openReadableText(path);
   if (!file) return false;
   std::string line;
-  while (readWholeLine(file, line)) lines.push_back(line);
-  fclose(file);
+  while (readWholeLine(file.get(), line)) lines.push_back(line);
   return true;
 }
 
@@ -61,10 +60,10 @@ bool CommandHistory::add(const std::string& line) {
   haveLast_ = true;
   if (path_.empty()) return true;
   platform::makeDirectories(platform::directoryPart(path_));
-  FILE* file = platform::openText(path_, "a");
+  platform::File file = platform::openText(path_, "a");
   if (!file) return true;
-  bool written = fprintf(file, "%s\n", line.c_str()) >= 0;
-  if (fclose(file) == 0 && written) ++linesInFile_;
+  bool written = fprintf(file.get(), "%s\n", line.c_str()) >= 0;
+  if (platform::closeFile(file) && written) ++linesInFile_;
   if (linesInFile_ > limit_) trimFile();
   return true;
 }
@@ -77,11 +76,13 @@ void CommandHistory::trimFile() {
   if (!readLines(path_, lines)) return;
   if (lines.size() > limit_) lines.erase(lines.begin(), lines.end() - limit_);
   const std::string temporary = path_ + ".new";
-  FILE* file = platform::openText(temporary, "w");
+  platform::File file = platform::openText(temporary, "w");
   if (!file) return;
   bool written = true;
-  for (const std::string& line : lines) written = written && fprintf(file, "%s\n", line.c_str()) >= 0;
-  if (fclose(file) != 0 || !written || rename(temporary.c_str(), path_.c_str()) != 0) {
+  for (const std::string& line : lines) {
+    written = written && fprintf(file.get(), "%s\n", line.c_str()) >= 0;
+  }
+  if (!platform::closeFile(file) || !written || rename(temporary.c_str(), path_.c_str()) != 0) {
     remove(temporary.c_str());
     return;
   }

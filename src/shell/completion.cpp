@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "shell/help.h"
-#include "shell/interpreter.h"
+#include "shell/command_table.h"
 
 namespace {
-
-constexpr int key(char first) { return first; }
-constexpr int key(char first, char second) { return first * 256 + second; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -73,15 +69,16 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Command words match in either case. Typed in lower case, or in capitals
-// from two letters on, a word is completed in that case; otherwise as Help
-// spells it.
+// from two letters on, a word is completed in that case; otherwise as the
+// command table spells it.
 void addCommandWords(const std::string& prefix, std::vector<Candidate>& candidates) {
   auto count = [&prefix](char from, char to) {
     return std::count_if(prefix.begin(), prefix.end(), [=](char c) { return c >= from && c <= to; });
   };
   bool anyLower = count('a', 'z') > 0;
   bool anyUpper = count('A', 'Z') > (anyLower ? 0 : 1);
-  for (std::string word : commandWords()) {
+  for (const Command& command : commands()) {
+    std::string word = command.name;
     if (word.size() < prefix.size()) continue;
     bool matches = true;
     for (size_t i = 0; i < prefix.size() && matches; ++i) matches = lower(word[i]) == lower(prefix[i]);
@@ -108,7 +105,7 @@ void addFileNames(const std::string& prefix, std::vector<Candidate>& candidates)
   const std::string namePrefix = platform::lastComponent(prefix);
   platform::DirEntry entry;
   platform::SearchError error;
-  platform::DirSearch* search = platform::findFirstEntry(directory + "*", entry, error);
+  platform::DirSearchHandle search = platform::findFirstEntry(directory + "*", entry, error);
   if (!search) return;
   do {
     const std::string& name = entry.name;
@@ -117,43 +114,18 @@ void addFileNames(const std::string& prefix, std::vector<Candidate>& candidates)
     bool isDirectory = (entry.attributes & platform::ATTR_DIRECTORY) != 0;
     std::string listed = isDirectory ? name + platform::pathSeparator() : name;
     candidates.push_back({directory + listed, listed, !isDirectory});
-  } while (platform::findNextEntry(search, entry));
-  platform::endSearch(search);
+  } while (platform::findNextEntry(*search, entry));
 }
 
-enum class Argument { None, File, Footprint, FileOrFootprint };
-
-// What word `index` (1 and up) of a command names.
-Argument argumentOf(const std::vector<TypedWord>& words, size_t index) {
-  switch (commandKey(words[0].text)) {
-    case key('L'):
-    case key('L', 'I'):
-      // List <pname>, or List <name> <pname> of another file.
-      return index == 1 ? Argument::FileOrFootprint : Argument::None;
-    case key('T'):
-    case key('T', 'E'):
-    case key('O'):
-    case key('O', 'P'):
-    case key('A'):
-    case key('A', 'D'):
-    case key('S', 'A'):
-    case key('E', 'X'):
-    case key('D', 'I'):
-      return index == 1 ? Argument::File : Argument::None;
-    case key('C'):
-    case key('C', 'L'):
-    case key('D', 'E'):
-    case key('R', 'E'):
-    case key('R', 'O'):
-      return index == 1 ? Argument::Footprint : Argument::None;
-    case key('P'):
-    case key('P', 'L'):
-      // Every word but the switches is a pattern.
-      return words[index].text.empty() || words[index].text[0] != '/' ? Argument::Footprint
-                                                                       : Argument::None;
-    default:
-      return Argument::None;
+// What word `index` (1 and up) of the command line names.
+Completes argumentAt(const std::vector<TypedWord>& words, size_t index) {
+  const Command* command = findCommand(words[0].text);
+  Completes completes = command ? command->completes : Completes::Nothing;
+  if (completes == Completes::Footprints) {
+    const std::string& word = words[index].text;
+    return word.empty() || word[0] != '/' ? Completes::Footprint : Completes::Nothing;
   }
+  return index == 1 ? completes : Completes::Nothing;
 }
 
 // The word as it is typed: quoted when asked for or when it holds a blank,
@@ -195,11 +167,11 @@ Completion completeLine(const Session& session, const std::string& typed) {
   if (words.size() == 1) {
     addCommandWords(word.text, candidates);
   } else {
-    Argument argument = argumentOf(words, words.size() - 1);
-    if (argument == Argument::Footprint || argument == Argument::FileOrFootprint) {
+    Completes argument = argumentAt(words, words.size() - 1);
+    if (argument == Completes::Footprint || argument == Completes::FileOrFootprint) {
       addFootprintNames(session, word.text, candidates);
     }
-    if (argument == Argument::File || argument == Argument::FileOrFootprint) {
+    if (argument == Completes::File || argument == Completes::FileOrFootprint) {
       addFileNames(word.text, candidates);
     }
   }

@@ -18,17 +18,14 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LE
 // As readLimitedLine, but the whole line whatever its length.
 bool readWholeLine(FILE* stream, std::string& line);
 
-// The keyboard is standard input; tests may point it at another stream.
-// Once the keyboard has ended it stays ended.
-void setKeyboardStream(FILE* stream);
-
-// Prints `prompt`, flushes the output so that it shows, and reads a line at
-// the keyboard. When standard input and output are terminals the line is
-// edited there (line_editor.h): with `session` for a command line, which goes
-// into the history and is completed with Tab, without one for an answer. A
+// Prints `prompt`, flushes the output so that it shows, and reads a line from
+// the session's keyboard. When that is standard input and standard input and
+// output are terminals, the line is edited there (line_editor.h); a command
+// line (not an answer) goes into the history and is completed with Tab. A
 // typed line longer than MAX_LINE_LENGTH is handed out in pieces, as from a
-// stream. False at the end of the keyboard.
-bool readKeyboardLine(const std::string& prompt, const Session* session, std::string& line);
+// stream. False once the keyboard has ended.
+bool readKeyboardLine(Session& session, const std::string& prompt, bool commandLine,
+                      std::string& line);
 
 // "\n\nBuild> " while a block is captured, else "\n\nCmd> " at the
 // keyboard; nothing while a script supplies the lines.
