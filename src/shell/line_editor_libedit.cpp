@@ -146,8 +146,10 @@ std::unique_ptr<Editor> startEditor() {
   // While a line is edited Ctrl-C is an ordinary key (it still interrupts a
   // running command), bound to throwing the line away.
   el_set(editLine, EL_SETTY, "-d", "-intr", "intr=", nullptr);
-  el_set(editLine, EL_ADDFN, "kestrin-abandon", "Throw the line away", abandonLine);
-  el_set(editLine, EL_ADDFN, "kestrin-complete", "Complete the word", completeWord);
+  // The wide form keeps the names as given; the narrow one copies them and
+  // never frees the copies.
+  el_wset(editLine, EL_ADDFN, L"kestrin-abandon", L"Throw the line away", abandonLine);
+  el_wset(editLine, EL_ADDFN, L"kestrin-complete", L"Complete the word", completeWord);
   el_set(editLine, EL_BIND, "^C", "kestrin-abandon", nullptr);
   el_set(editLine, EL_BIND, "^I", "kestrin-complete", nullptr);
   el_set(editLine, EL_BIND, "^R", "em-inc-search-prev", nullptr);

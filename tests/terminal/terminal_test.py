@@ -46,15 +46,20 @@ def check_terminal_tools():
 
 
 class Terminal:
-    """One tmux server of its own (its socket named after this process and
-    the scenario, so that tests running side by side never meet) with one
-    pane running the program."""
+    """A tmux server of its own for every run of the program, with one pane
+    running it. Its socket is named after this process, the scenario and the
+    run, so that tests running side by side never meet, and a run never
+    meets the server of the run before, which may still be going away."""
 
     def __init__(self, scenario, directory, env):
-        self.socket = "kestrin-term-%d-%s" % (os.getpid(), scenario)
+        self.name = "kestrin-term-%d-%s" % (os.getpid(), scenario)
         self.directory = directory
         self.env = env
         self.runs = 0
+
+    @property
+    def socket(self):
+        return "%s-%d" % (self.name, self.runs)
 
     def tmux(self, *args, check=True):
         result = subprocess.run(["tmux", "-L", self.socket] + list(args),
@@ -67,7 +72,8 @@ class Terminal:
     def start(self, args, env=None):
         """Runs the program with `args` (and `env` added to its environment)
         in a new pane; the pane prints its exit status when it ends."""
-        self.stop()
+        if self.runs:
+            self.stop()
         self.runs += 1
         assignments = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in (env or {}).items())
         command = "env %s %s %s; s=$?; echo; echo \"exit status $s\"; sleep 600" % (
