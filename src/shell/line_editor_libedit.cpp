@@ -43,18 +43,21 @@ struct Editor {
   }
 };
 
-// Runs `body` in the user's character set.
-template <typename Body>
-auto inUserLocale(Editor& editor, Body body) {
-  locale_t previous = editor.characters ? uselocale(editor.characters) : static_cast<locale_t>(0);
-  struct Restore {
-    locale_t previous;
-    ~Restore() {
-      if (previous) uselocale(previous);
-    }
-  } restore{previous};
-  return body();
-}
+// The user's character set while it lives. Everything the editor does runs
+// in it: the key maps made at start-up depend on it as much as the reading.
+class InUserLocale {
+ public:
+  explicit InUserLocale(const Editor& editor)
+      : previous_(editor.characters ? uselocale(editor.characters) : static_cast<locale_t>(0)) {}
+  ~InUserLocale() {
+    if (previous_) uselocale(previous_);
+  }
+  InUserLocale(const InUserLocale&) = delete;
+  InUserLocale& operator=(const InUserLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
 
 Editor& editorOf(EditLine* editLine) {
   Editor* editor = nullptr;
@@ -130,9 +133,9 @@ std::unique_ptr<Editor> startEditor() {
     history(editor->commands, &editor->event, H_ENTER, line.c_str());
   }
 
+  InUserLocale characters(*editor);
   // Messages of the library go to standard output like all the others.
-  EditLine* editLine =
-      inUserLocale(*editor, [] { return el_init("kestrin", stdin, stdout, stdout); });
+  EditLine* editLine = el_init("kestrin", stdin, stdout, stdout);
   if (!editLine) return nullptr;
   editor->editLine = editLine;
   el_set(editLine, EL_CLIENTDATA, editor.get());
@@ -142,7 +145,7 @@ std::unique_ptr<Editor> startEditor() {
   // edited, before the program's own handling of it.
   el_set(editLine, EL_SIGNAL, 1);
   el_set(editLine, EL_HIST, history, editor->commands);
-  inUserLocale(*editor, [editLine] { return el_source(editLine, nullptr); });
+  el_source(editLine, nullptr);
   // While a line is edited Ctrl-C is an ordinary key (it still interrupts a
   // running command), bound to throwing the line away.
   el_set(editLine, EL_SETTY, "-d", "-intr", "intr=", nullptr);
@@ -182,9 +185,12 @@ EditedLine readEditedLine(const std::string& prompt, const Session* session, std
   el_set(editor.editLine, EL_HIST, history, session ? editor.commands : editor.nothing);
   int count = 0;
   const char* text = nullptr;
-  do {
-    text = inUserLocale(editor, [&] { return el_gets(editor.editLine, &count); });
-  } while (!text && count < 0 && errno == EINTR && !editor.abandoned);
+  {
+    InUserLocale characters(editor);
+    do {
+      text = el_gets(editor.editLine, &count);
+    } while (!text && count < 0 && errno == EINTR && !editor.abandoned);
+  }
   editor.session = nullptr;
   if (!text || count <= 0) return editor.abandoned ? EditedLine::Abandoned : EditedLine::Ended;
   line = text;

@@ -212,6 +212,16 @@ def editing(t, work):
     for name in ["KestrinDirList.txt", "KestrinCmdList.txt", "KestrinErrList.txt"]:
         expect(not os.path.exists(os.path.join(work, name)), name + " removed", t)
 
+    # Characters beyond ASCII, in the user's character set, come through as
+    # typed (the commands themselves run in the C locale).
+    t.start(["parts"], {"LC_ALL": "C.UTF-8"})
+    t.wait_last("Cmd>")
+    t.type("x\u00e9")
+    t.keys("Left")
+    t.type("\u00fc")
+    t.command("")
+    expect("\n   x\u00fc\u00e9 ?" in t.screen(), "UTF-8 edited and read whole", t)
+
 
 def completion(t, work):
     """Tab completes command words, footprint names and file names."""
