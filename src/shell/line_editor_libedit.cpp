@@ -23,8 +23,8 @@ struct Editor {
   History* commands = nullptr;  // the command lines, loaded from the history file
   History* nothing = nullptr;   // stays empty: the questions have no history
   HistEvent event;
-  // The user's character set (LC_CTYPE), used only while a line is edited,
-  // so that the commands themselves keep running in the C locale.
+  // The user's character set (LC_CTYPE), used only by the editor, so that
+  // the commands themselves keep running in the C locale.
   locale_t characters = static_cast<locale_t>(0);
   std::unique_ptr<CommandHistory> history;
 
