@@ -416,6 +416,7 @@ void readFootprint(LoadState& load, Footprint& footprint) {
 
 uint32_t readLibrary(LoadState& load, Library& library) {
   library.footprints.clear();
+  library.loadedInPart = false;
   load.libInfoTable.clear();
   load.loadErrorCount = 0;
   load.loadWarningCount = 0;
@@ -433,6 +434,9 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
   }
+  // Said at the limit even when no footprint follows; only one that does
+  // makes the library a part of its file.
+  library.loadedInPart = scanForFootprint(load.reader);
   out("\nWarning: Footprint limit reached! Only the first %u loaded.", MAX_FOOTPRINTS);
   return library.count();
 }
