@@ -89,8 +89,10 @@ void addCommandWords(const std::string& prefix, std::vector<Candidate>& candidat
   }
 }
 
-// A name with ';' or a line end could not be typed on a command line.
-bool typable(const std::string& name) { return name.find_first_of(";\r\n") == std::string::npos; }
+// An empty name, or one with ';' or a line end, cannot be typed as a word.
+bool typable(const std::string& name) {
+  return !name.empty() && name.find_first_of(";\r\n") == std::string::npos;
+}
 
 void addFootprintNames(const Session& session, const std::string& prefix,
                        std::vector<Candidate>& candidates) {
@@ -130,9 +132,11 @@ Completes argumentAt(const std::vector<TypedWord>& words, size_t index) {
 
 // The word as it is typed: quoted when asked for or when it holds a blank,
 // with \" for a quote inside; a finished word gets its closing quote and a
-// blank after it.
+// blank after it. A quoted word ending in a backslash cannot be closed (the
+// two would read as a quote inside it): it is left open, to end the line.
 std::string written(const std::string& text, bool quoted, bool finished) {
   quoted = quoted || std::any_of(text.begin(), text.end(), isBlank);
+  if (quoted && !text.empty() && text.back() == '\\') finished = false;
   std::string word = quoted ? "\"" : "";
   for (char c : text) {
     if (c == '"') word += '\\';

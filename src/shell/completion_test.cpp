@@ -59,7 +59,8 @@ TEST(Completion, FootprintNamesWhereACommandTakesOne) {
   test_support::ScratchDirectory scratch("completion");
   ASSERT_TRUE(scratch.ready());
   Session session;
-  for (const char* name : {"R1", "R10", "C1", "CAP 10u", "CAP 22u", "Q\"1", "X;1", "R1"}) {
+  for (const char* name : {"R1", "R10", "C1", "CAP 10u", "CAP 22u", "Q\"1", "X;1", "R1", "",
+                           "B\\", "B 2\\"}) {
     test_support::addFootprint(session.openLibrary, name);
   }
   expectCases(session, {
@@ -76,6 +77,9 @@ TEST(Completion, FootprintNamesWhereACommandTakesOne) {
                            {"del \"CAP 1", "del \"CAP 10u\" ", {}},
                            {"del \"C1", "del \"C1\" ", {}},
                            {"del Q", "del Q\\\"1 ", {}},
+                           // A backslash before the closing quote would escape it.
+                           {"del B\\", "del B\\ ", {}},
+                           {"del \"B ", "del \"B 2\\", {}},
                            // A name with ';' cannot be typed: the rest would be a comment.
                            {"del X", "del X", {}},
                            {"del C1 ; del C", "del C1 ; del C", {}},
