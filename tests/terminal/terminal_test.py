@@ -76,7 +76,9 @@ class Terminal:
             self.stop()
         self.runs += 1
         assignments = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in (env or {}).items())
-        command = "env %s %s %s; s=$?; echo; echo \"exit status $s\"; sleep 600" % (
+        # The shell of the pane outlives a Ctrl-C that ends the program (a
+        # trap, not an ignored signal, which the program would inherit).
+        command = "trap : INT; env %s %s %s; s=$?; echo; echo \"exit status $s\"; sleep 600" % (
             assignments, shell_quote(BINARY), " ".join(shell_quote(a) for a in args))
         result = subprocess.run(["tmux", "-L", self.socket, "new-session", "-d", "-s", "t",
                                  "-x", "120", "-y", "50", "-c", self.directory, command],
@@ -359,7 +361,34 @@ def history_off(t, work):
     expect(read(blocked).startswith("a file"), "the blocking file left alone", t)
 
 
-SCENARIOS = {f.__name__: f for f in [editing, completion, history, history_off]}
+def interrupt(t, work):
+    """Ctrl-C while a command runs still interrupts it: the line editor
+    takes Ctrl-C over only while a line is typed. The command is a For block
+    testing 300 names of one library, which takes seconds."""
+    big = os.path.join(work, "big0.fpl")
+    with open(big, "w") as f:
+        for i in range(8000):
+            f.write('name: "P%d"\n  units: MIL\n  sel_rect: -20 -10 20 10\n\n' % i)
+    for i in range(1, 300):
+        os.link(big, os.path.join(work, "big%d.fpl" % i))
+    t.start(["parts"])
+    t.wait_last("Cmd>")
+    t.command("dir big*")
+    t.line("for")
+    t.wait_last("Build>")
+    t.line("test $")
+    t.wait_last("Build>")
+    t.line("end")
+    t.wait_last("(Y/N) Run?")
+    t.line("y")
+    t.wait_count("For-> test big", 1)
+    t.keys("C-c")
+    t.wait(lambda: "exit status" in t.screen(), "the program to end")
+    t.ended(130)
+    expect(t.screen().count("For-> test big") < 300, "the block was interrupted", t)
+
+
+SCENARIOS = {f.__name__: f for f in [editing, completion, history, history_off, interrupt]}
 
 
 def main():
