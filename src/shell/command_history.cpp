@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 
 #include "platform/platform.h"
@@ -15,12 +16,20 @@ bool isBlank(const std::string& line) {
 
 bool set(const char* value) { return value && *value; }
 
-// Every line of the file; false when it cannot be read.
-bool readLines(const std::string& path, std::vector<std::string>& lines) {
+// The last `limit` lines of the file into `lines`, and how many it has in
+// all; false when it cannot be read. Only `limit` lines are held at a time,
+// however long the file.
+bool readLastLines(const std::string& path, size_t limit, std::vector<std::string>& lines,
+                   size_t& total) {
   platform::File file = platform::openReadableText(path);
   if (!file) return false;
+  std::deque<std::string> last;
   std::string line;
-  while (readWholeLine(file.get(), line)) lines.push_back(line);
+  for (total = 0; readWholeLine(file.get(), line); ++total) {
+    last.push_back(line);
+    if (last.size() > limit) last.pop_front();
+  }
+  lines.assign(last.begin(), last.end());
   return true;
 }
 
@@ -44,9 +53,7 @@ CommandHistory::CommandHistory(std::string path, size_t limit)
 
 std::vector<std::string> CommandHistory::load() {
   std::vector<std::string> lines;
-  if (path_.empty() || !readLines(path_, lines)) return lines;
-  linesInFile_ = lines.size();
-  if (lines.size() > limit_) lines.erase(lines.begin(), lines.end() - limit_);
+  if (path_.empty() || !readLastLines(path_, limit_, lines, linesInFile_)) return lines;
   if (!lines.empty()) {
     last_ = lines.back();
     haveLast_ = true;
@@ -73,8 +80,8 @@ bool CommandHistory::add(const std::string& line) {
 // never seen half written.
 void CommandHistory::trimFile() {
   std::vector<std::string> lines;
-  if (!readLines(path_, lines)) return;
-  if (lines.size() > limit_) lines.erase(lines.begin(), lines.end() - limit_);
+  size_t total = 0;
+  if (!readLastLines(path_, limit_, lines, total)) return;
   const std::string temporary = path_ + ".new";
   platform::File file = platform::openText(temporary, "w");
   if (!file) return;
