@@ -1,16 +1,24 @@
 #include "shell/line_source.h"
 
+#include <algorithm>
+
 #include "library/console.h"
 #include "shell/foreach.h"
 #include "shell/line_editor.h"
 
 namespace {
 
-// Reads up to `limit` characters (no limit when it is 0).
-bool readLine(FILE* stream, std::string& line, size_t limit) {
+// Reads up to `limit` characters (no limit when it is 0). `atLimit` tells
+// whether the read stopped at the limit rather than at a line end.
+bool readLine(FILE* stream, std::string& line, size_t limit, bool* atLimit = nullptr) {
   line.clear();
   bool readAny = false;
-  while (limit == 0 || line.size() < limit) {
+  if (atLimit) *atLimit = false;
+  for (;;) {
+    if (limit != 0 && line.size() >= limit) {
+      if (atLimit) *atLimit = true;
+      break;
+    }
     int c = getc(stream);
     if (c == EOF) break;
     readAny = true;
@@ -27,6 +35,37 @@ bool readLine(FILE* stream, std::string& line, size_t limit) {
   return readAny;
 }
 
+// After a line read up to the limit: true when more of the same line follows,
+// which is then read and dropped; false when the line ends right there (its
+// line end is left for the next read, as before).
+bool dropRestOfLine(FILE* stream) {
+  int c = getc(stream);
+  if (c == EOF) return false;
+  if (c == '\n') {
+    ungetc(c, stream);
+    return false;
+  }
+  if (c == '\r') {
+    int next = getc(stream);
+    if (next == EOF) return false;
+    ungetc(next, stream);
+    if (next == '\n') return false;
+  }
+  while ((c = getc(stream)) != EOF && c != '\n') {
+  }
+  return true;
+}
+
+// A command line: longer ones are one line too, cut at the limit, so that
+// what lies past it can never be taken for the next command.
+bool readCommandLine(FILE* stream, std::string& line, bool* cut) {
+  bool atLimit = false;
+  bool got = readLine(stream, line, MAX_LINE_LENGTH, &atLimit);
+  bool dropped = got && atLimit && dropRestOfLine(stream);
+  if (cut) *cut = dropped;
+  return got;
+}
+
 void cutAtLineEnd(std::string& line) {
   size_t at = line.find_first_of("\r\n");
   if (at != std::string::npos) line.resize(at);
@@ -36,19 +75,22 @@ bool atTerminal(const Session& session) {
   return !session.keyboard && consoleStream() == stdout && lineEditorReady();
 }
 
-// The next piece of the typed line, cut as readLimitedLine cuts a stream.
-void takeTypedPiece(Session& session, std::string& line) {
+// The typed line, cut as readCommandLine cuts a line of a stream: past the
+// limit the rest is dropped, and a line of exactly the limit leaves its line
+// end to be read as an empty line.
+void takeTypedLine(Session& session, std::string& line, bool* cut) {
   std::string& rest = session.typedRest;
   size_t end = rest.find('\n');
-  size_t length = end < MAX_LINE_LENGTH ? end : MAX_LINE_LENGTH;
-  line = rest.substr(0, length);
-  rest.erase(0, end < MAX_LINE_LENGTH ? end + 1 : length);
+  line = rest.substr(0, std::min(end, MAX_LINE_LENGTH));
+  bool dropped = end > MAX_LINE_LENGTH;
+  rest.erase(0, end < MAX_LINE_LENGTH || dropped ? end + 1 : end);
+  if (cut) *cut = dropped;
 }
 
 // Reads at the terminal through the line editor. The prompt's last line is
 // the editor's; after Ctrl-C the prompt is shown again.
 bool readTypedLine(Session& session, const std::string& prompt, bool commandLine,
-                   std::string& line) {
+                   std::string& line, bool* cut) {
   size_t lastLine = prompt.rfind('\n');
   lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
   for (;;) {
@@ -60,7 +102,7 @@ bool readTypedLine(Session& session, const std::string& prompt, bool commandLine
     if (result == EditedLine::Ended) return false;
     if (result == EditedLine::Typed) {
       session.typedRest = typed + "\n";
-      takeTypedPiece(session, line);
+      takeTypedLine(session, line, cut);
       return true;
     }
   }
@@ -75,10 +117,11 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
 bool readWholeLine(FILE* stream, std::string& line) { return readLine(stream, line, 0); }
 
 bool readKeyboardLine(Session& session, const std::string& prompt, bool commandLine,
-                      std::string& line) {
+                      std::string& line, bool* cut) {
   line.clear();
+  if (cut) *cut = false;
   if (!session.keyboardEnded && session.typedRest.empty() && atTerminal(session)) {
-    if (readTypedLine(session, prompt, commandLine, line)) return true;
+    if (readTypedLine(session, prompt, commandLine, line, cut)) return true;
     session.keyboardEnded = true;
     return false;
   }
@@ -86,8 +129,8 @@ bool readKeyboardLine(Session& session, const std::string& prompt, bool commandL
   outFlush();
   if (session.keyboardEnded) return false;
   if (!session.typedRest.empty()) {
-    takeTypedPiece(session, line);
-  } else if (!readLimitedLine(session.keyboard ? session.keyboard : stdin, line)) {
+    takeTypedLine(session, line, cut);
+  } else if (!readCommandLine(session.keyboard ? session.keyboard : stdin, line, cut)) {
     session.keyboardEnded = true;
     return false;
   }
@@ -106,11 +149,15 @@ bool nextCommandLine(Session& session, std::string& line) {
     return true;
   }
   bool haveLine = false;
+  bool cut = false;
   if (session.scriptRunning()) {
-    haveLine = readLimitedLine(session.commandSource.get(), line);
+    haveLine = readCommandLine(session.commandSource.get(), line, &cut);
     if (!haveLine) session.commandSource.reset();
   }
-  if (!haveLine && !readKeyboardLine(session, keyboardPrompt(session), true, line)) return false;
+  if (!haveLine && !readKeyboardLine(session, keyboardPrompt(session), true, line, &cut)) {
+    return false;
+  }
+  if (cut) out("\n  Line longer than %zu characters, the rest was dropped", MAX_LINE_LENGTH);
   cutAtLineEnd(line);
   if (session.blockCapture && session.scriptRunning()) out("\nScriptBuild> %s", line.c_str());
   return true;

@@ -19,13 +19,13 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LE
 bool readWholeLine(FILE* stream, std::string& line);
 
 // Prints `prompt`, flushes the output so that it shows, and reads a line from
-// the session's keyboard. When that is standard input and standard input and
-// output are terminals, the line is edited there (line_editor.h); a command
-// line (not an answer) goes into the history and is completed with Tab. A
-// typed line longer than MAX_LINE_LENGTH is handed out in pieces, as from a
-// stream. False once the keyboard has ended.
+// the session's keyboard: at most MAX_LINE_LENGTH characters, the rest of a
+// longer line is read and dropped (`cut` says so). When the keyboard is
+// standard input and standard input and output are terminals, the line is
+// edited there (line_editor.h); a command line (not an answer) goes into the
+// history and is completed with Tab. False once the keyboard has ended.
 bool readKeyboardLine(Session& session, const std::string& prompt, bool commandLine,
-                      std::string& line);
+                      std::string& line, bool* cut = nullptr);
 
 // "\n\nBuild> " while a block is captured, else "\n\nCmd> " at the
 // keyboard; nothing while a script supplies the lines.

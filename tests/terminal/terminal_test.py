@@ -189,10 +189,11 @@ def editing(t, work):
     expect("Cmd> partial^C\n\n\nCmd> zz\n\n   zz ?" in screen, "a fresh prompt after Ctrl-C", t)
     expect("partial ?" not in screen, "the abandoned line did not run", t)
 
-    # A typed line longer than 255 characters is read in pieces, as from a pipe.
+    # A typed line is cut at 255 characters, as one from a pipe.
     t.command("q" * 300)
-    expect("\n   %s ?\n\nCmd>\n   %s ?" % ("q" * 255, "q" * 45) in t.screen(),
-           "a 300-character line runs as 255 and 45 characters", t)
+    expect(("\n  Line longer than 255 characters, the rest was dropped\n   %s ?\n\nCmd>"
+            % ("q" * 255)) in t.screen(), "a 300-character line runs as its first 255", t)
+    expect(t.screen().count("q ?") == 1, "the rest of the line is not run", t)
 
     # The questions: no history (Up recalls nothing, else the answer would
     # begin with the q of "quit" and be asked again), Ctrl-C asks again.
