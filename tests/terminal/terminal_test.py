@@ -194,6 +194,10 @@ def editing(t, work):
     expect(("\n  Line longer than 255 characters, the rest was dropped\n   %s ?\n\nCmd>"
             % ("q" * 255)) in t.screen(), "a 300-character line runs as its first 255", t)
     expect(t.screen().count("q ?") == 1, "the rest of the line is not run", t)
+    # One of exactly 255 leaves its line end, read as an empty line.
+    t.line("r" * 255)
+    t.wait(lambda: t.screen().endswith("%s ?\n\nCmd>\n\nCmd>" % ("r" * 255)),
+           "an empty line after a line of 255 characters")
 
     # The questions: no history (Up recalls nothing, else the answer would
     # begin with the q of "quit" and be asked again), Ctrl-C asks again.
