@@ -1,8 +1,7 @@
 // Fuzzes Tab completion: the input is footprint names, one a line, and last
 // the typed line. A finished completion must read back, through the word
-// splitter, as the words typed before it and then one of the names.
-#include <unistd.h>
-
+// splitter, as the words typed before it and then one of the names (or of the
+// files in the current directory).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "shell/command_table.h"
 #include "shell/completion.h"
 #include "shell/interpreter.h"
@@ -35,13 +35,6 @@ bool isCommandWord(const std::string& word) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // File names are looked up in an empty directory of its own.
-  static bool entered = [] {
-    static char scratch[] = "/tmp/kestrin-completion-fuzz-XXXXXX";
-    return mkdtemp(scratch) && chdir(scratch) == 0;
-  }();
-  require(entered);
-
   std::string input(reinterpret_cast<const char*>(data), size);
   Session session;
   std::vector<std::string> names;
@@ -52,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.openLibrary.footprints.back()->name = names.back();
   }
   std::string typed = input.substr(at);
-  // A directory part would list directories of the machine.
+  // File names come from the current directory only: a directory part would
+  // list any directory of the machine.
   if (typed.find('/') != std::string::npos) return 0;
 
   Completion completion = completeLine(session, typed);
@@ -68,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(after.size() == before.size() + 1);
   require(std::equal(before.begin(), before.end(), after.begin()));
   const std::string& completed = after.back();
-  bool isName = std::find(names.begin(), names.end(), completed) != names.end();
-  require(before.empty() ? isCommandWord(completed) : isName);
+  if (before.empty()) {
+    require(isCommandWord(completed));
+  } else if (std::find(names.begin(), names.end(), completed) == names.end()) {
+    platform::File file = platform::openText(completed, "r");
+    require(file != nullptr);
+  }
   return 0;
 }
