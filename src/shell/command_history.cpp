@@ -10,9 +10,7 @@
 
 namespace {
 
-bool isBlank(const std::string& line) {
-  return line.find_first_not_of(" \t") == std::string::npos;
-}
+bool isBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
 bool set(const char* value) { return value && *value; }
 

@@ -12,8 +12,7 @@ constexpr size_t HISTORY_LIMIT = 1000;
 // (set and empty: nowhere), else kestrin/history under XDG_STATE_HOME (an
 // absolute path), else under ~/.local/state. Empty when there is no such
 // place. Null arguments stand for unset variables.
-std::string historyFilePath(const char* kestrinHistory, const char* xdgStateHome,
-                            const char* home);
+std::string historyFilePath(const char* kestrinHistory, const char* xdgStateHome, const char* home);
 // The same from the environment.
 std::string historyFilePath();
 

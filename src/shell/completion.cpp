@@ -56,9 +56,9 @@ std::vector<TypedWord> typedWords(const std::string& typed) {
 }
 
 struct Candidate {
-  std::string text;     // the whole word
-  std::string listed;   // as shown among several
-  bool final = true;    // false for a directory, which goes on
+  std::string text;    // the whole word
+  std::string listed;  // as shown among several
+  bool final = true;   // false for a directory, which goes on
 };
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -73,7 +73,8 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 // command table spells it.
 void addCommandWords(const std::string& prefix, std::vector<Candidate>& candidates) {
   auto count = [&prefix](char from, char to) {
-    return std::count_if(prefix.begin(), prefix.end(), [=](char c) { return c >= from && c <= to; });
+    return std::count_if(prefix.begin(), prefix.end(),
+                         [=](char c) { return c >= from && c <= to; });
   };
   bool anyLower = count('a', 'z') > 0;
   bool anyUpper = count('A', 'Z') > (anyLower ? 0 : 1);
@@ -81,7 +82,8 @@ void addCommandWords(const std::string& prefix, std::vector<Candidate>& candidat
     std::string word = command.name;
     if (word.size() < prefix.size()) continue;
     bool matches = true;
-    for (size_t i = 0; i < prefix.size() && matches; ++i) matches = lower(word[i]) == lower(prefix[i]);
+    for (size_t i = 0; i < prefix.size() && matches; ++i)
+      matches = lower(word[i]) == lower(prefix[i]);
     if (!matches) continue;
     if (anyLower && !anyUpper) std::transform(word.begin(), word.end(), word.begin(), lower);
     if (anyUpper && !anyLower) std::transform(word.begin(), word.end(), word.begin(), upper);
@@ -181,9 +183,10 @@ Completion completeLine(const Session& session, const std::string& typed) {
   }
   std::sort(candidates.begin(), candidates.end(),
             [](const Candidate& a, const Candidate& b) { return a.text < b.text; });
-  candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                               [](const Candidate& a, const Candidate& b) { return a.text == b.text; }),
-                   candidates.end());
+  candidates.erase(
+      std::unique(candidates.begin(), candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.text == b.text; }),
+      candidates.end());
   if (candidates.empty()) return completion;
   if (candidates.size() == 1) {
     completion.replacement = written(candidates[0].text, word.quoted, candidates[0].final);
@@ -191,7 +194,8 @@ Completion completeLine(const Session& session, const std::string& typed) {
   }
   std::string shared = sharedStart(candidates);
   // The word as typed may be longer in its own case (command words).
-  if (shared.size() >= word.text.size()) completion.replacement = written(shared, word.quoted, false);
+  if (shared.size() >= word.text.size())
+    completion.replacement = written(shared, word.quoted, false);
   for (const Candidate& candidate : candidates) completion.choices.push_back(candidate.listed);
   return completion;
 }

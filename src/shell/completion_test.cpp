@@ -18,7 +18,8 @@ struct Case {
   Choices choices;
 };
 
-std::string completed(const Session& session, const std::string& typed, Choices* choices = nullptr) {
+std::string completed(const Session& session, const std::string& typed,
+                      Choices* choices = nullptr) {
   Completion completion = completeLine(session, typed);
   if (choices) *choices = completion.choices;
   return typed.substr(0, completion.wordStart) + completion.replacement;
@@ -59,8 +60,8 @@ TEST(Completion, FootprintNamesWhereACommandTakesOne) {
   test_support::ScratchDirectory scratch("completion");
   ASSERT_TRUE(scratch.ready());
   Session session;
-  for (const char* name : {"R1", "R10", "C1", "CAP 10u", "CAP 22u", "Q\"1", "X;1", "R1", "",
-                           "B\\", "B 2\\"}) {
+  for (const char* name :
+       {"R1", "R10", "C1", "CAP 10u", "CAP 22u", "Q\"1", "X;1", "R1", "", "B\\", "B 2\\"}) {
     test_support::addFootprint(session.openLibrary, name);
   }
   expectCases(session, {
