@@ -31,6 +31,8 @@ need gerbv                 gerbv
 need hershey-fonts-data    /usr/share/hershey-fonts/rowmans.jhf
 need tmux                  tmux
 need bc                    bc
+need pkg-config            pkg-config
+need libedit-dev           /usr/include/histedit.h
 # Node.js and npm from Debian, unless the machine has them already: a
 # Node.js build that bundles its own npm conflicts with Debian's npm package.
 command -v node >/dev/null || need nodejs node

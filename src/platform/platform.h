@@ -163,6 +163,13 @@ bool findNextEntry(DirSearch& search, DirEntry& entry);
 // it cannot be found.
 std::string executableDirectory();
 
+// Creates the directory `path` and any missing parents, readable and
+// writable by the owner only; true when it exists afterwards.
+bool makeDirectories(const std::string& path);
+
+// True when the stream is a terminal (a console on Windows).
+bool isTerminal(FILE* stream);
+
 // Local calendar time of `t`.
 struct tm localTime(time_t t);
 
