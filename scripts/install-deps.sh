@@ -5,7 +5,7 @@
 # root; without them the Windows suite is skipped.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev python3 clang libclang-rt-14-dev gerbv
-          hershey-fonts-data tmux bc)
+          hershey-fonts-data tmux bc kicad python3-numpy python3-pil)
 if [ "$(id -u)" -eq 0 ] && [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=(g++-mingw-w64-x86-64 wine64)
 fi

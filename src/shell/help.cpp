@@ -20,6 +20,7 @@ const HelpEntry HELP_ENTRIES[] = {
      "file <ename> (default extension = .FPC)"},
     {"For", "ForEach block begin. One pass per Dir list item", nullptr},
     {"Help or ?", "Help (this list)", nullptr},
+    {"KiCad <folder> [<pname>]", "Export footprints to KiCad library <folder>.pretty", nullptr},
     {"List", "List library footprints", nullptr},
     {"List <pname>", "List footprint(s) <pname> details", nullptr},
     {"List <name> <pname>", "List footprint(s) <pname> details of file <name>", nullptr},

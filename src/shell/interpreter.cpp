@@ -7,6 +7,7 @@
 #include "commands/dir.h"
 #include "commands/edit.h"
 #include "commands/extract.h"
+#include "commands/kicad.h"
 #include "commands/list.h"
 #include "commands/rename_sort.h"
 #include "commands/rotate.h"
@@ -174,6 +175,10 @@ void runCommand(Session& session, Words& words) {
     case key('F'):
     case key('F', 'O'):
       forCommand(session);
+      break;
+    case key('K'):
+    case key('K', 'I'):
+      kicadCommand(session, words);
       break;
     case key('L'):
     case key('L', 'I'):
