@@ -275,7 +275,7 @@ def kestrin_layer(source, target, keep_flashes, keep_strokes, drop_last_rectangl
     """Kestrin's layer file with only the flashes or only the strokes, every
     kept operation with both coordinates (the dropped ones set them)."""
     header, ops, x, y, seen_op = [], [], None, None, False
-    for line in open(source).read().splitlines():
+    for line in open(source, encoding="latin-1").read().splitlines():
         match = OP.match(line)
         if not match:
             if SELECT.match(line) or line.startswith("G04") or line == "M02*" or not line:
@@ -299,7 +299,7 @@ def kestrin_layer(source, target, keep_flashes, keep_strokes, drop_last_rectangl
     kept = [op for op in ops if SELECT.match(op)
             or (op.endswith("D03*") and keep_flashes)
             or (not op.endswith("D03*") and keep_strokes)]
-    with open(target, "w") as f:
+    with open(target, "w", encoding="latin-1") as f:
         f.write("\n".join(header + kept + ["M02*"]) + "\n")
 
 
