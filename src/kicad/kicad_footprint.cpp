@@ -25,6 +25,11 @@ const double OCTAGON_CHAMFER_RATIO = 1.0 - std::sqrt(0.5);
 // KiCad keeps every length as a whole number of nanometres.
 long long nanometres(double inches) { return std::llround(inches * INCH_TO_NM); }
 
+// A margin is a difference of two held lengths, not a held length itself:
+// it is written to KiCad's resolution, so that 0.034 - 0.030 in of a mask
+// gives 0.0508 mm rather than 0.050800000000000047.
+std::string marginText(double inches) { return decimal(nanometres(inches) / 1e6); }
+
 std::string point(double x, double y) { return millimetres(x) + " " + millimetres(-y); }
 
 bool realShape(const Pad& pad) { return pad.shape >= SHAPE_ROUND && pad.shape <= SHAPE_OCTAGON; }
@@ -162,10 +167,10 @@ std::string padText(const KicadPad& pad, const Pin& pin) {
   text += " (layers" + layerList(pad) + ")";
   text += geometry.options;
   if (pad.hasMaskMargin && nanometres(pad.maskMargin) != 0) {
-    text += " (solder_mask_margin " + millimetres(pad.maskMargin) + ")";
+    text += " (solder_mask_margin " + marginText(pad.maskMargin) + ")";
   }
   if (pad.hasPasteMargin && nanometres(pad.pasteMargin) != 0) {
-    text += " (solder_paste_margin " + millimetres(pad.pasteMargin) + ")";
+    text += " (solder_paste_margin " + marginText(pad.pasteMargin) + ")";
   }
   return text + ")\n";
 }
