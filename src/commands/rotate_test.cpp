@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "commands/edit_test_support.h"
+#include "library/writer.h"
 
 using namespace edit_test;
 
@@ -12,8 +13,6 @@ namespace {
 
 class RotTest : public ::testing::Test {
  protected:
-  void SetUp() override { initDegToRad(); }
-
   TestSession t;
 
   std::string run(Words words) {
@@ -71,8 +70,8 @@ void expectPoint(double x, double y, double wantX, double wantY) {
 }  // namespace
 
 TEST(RotatePoint, TurnsCounterClockwiseAboutTheOrigin) {
-  initDegToRad();
-  EXPECT_DOUBLE_EQ(DEG_TO_RAD, 0.017453292519943295);
+  // The constant is exactly the run-time atan(1) / 45 rotations were made with.
+  EXPECT_EQ(DEG_TO_RAD, std::atan(1.0) / 45.0);
   struct Case {
     double x, y, degrees, wantX, wantY;
   } cases[] = {
@@ -245,15 +244,17 @@ TEST_F(RotTest, ErrorTotalFollowsCopiesAndReplacements) {
 }
 
 TEST_F(RotTest, LongNamesAndDescriptions) {
-  const std::string longName(MAX_NAME_LENGTH - 7, 'n');
+  // The copies' names and descriptions must fit the lines they are saved on.
+  const std::string longName(MAX_SAVED_NAME_LENGTH - 7, 'n');
   addFootprint(t.open(), longName + "x");
   addFootprint(t.open(), longName).description = std::string(250, 'd');
   EXPECT_EQ(run({"Rot", "n*", "90"}),
             "\n  Name too long: \"" + longName + "x_ROT_90\"\n  " + longName +
                 "_ROT_90 created\n\n  1 footprint created or updated\n");
   ASSERT_EQ(t.open().count(), 3u);
-  EXPECT_EQ(at(2).name.size(), MAX_NAME_LENGTH);
-  EXPECT_EQ(at(2).description, "{Rotated 90} " + std::string(242, 'd'));
+  EXPECT_EQ(at(2).name.size(), MAX_SAVED_NAME_LENGTH);
+  EXPECT_EQ(at(2).description,
+            "{Rotated 90} " + std::string(MAX_SAVED_DESCRIPTION_LENGTH - 13, 'd'));
 }
 
 TEST_F(RotTest, FullLibraryDropsTheCopy) {

@@ -217,11 +217,10 @@ TEST(WriteLibrary, ReportsWriteErrors) {
   Library library;
   addFootprint(library, "X", UNITS_MIL).pins.resize(2);
   for (Pin& pin : library.footprints[0]->pins) pin.holeDiameter = 0.03;
-  FILE* full = fopen("/dev/full", "w");
+  platform::File full(fopen("/dev/full", "w"));
   ASSERT_NE(full, nullptr);
-  setvbuf(full, nullptr, _IONBF, 0);  // every piece reaches the device at once
-  EXPECT_EQ(writeLibrary(full, library), -1);
-  fclose(full);
+  setvbuf(full.get(), nullptr, _IONBF, 0);  // every piece reaches the device at once
+  EXPECT_EQ(writeLibrary(full.get(), library), -1);
 }
 
 TEST(LibraryWritable, SmtPinNeedsARealPadOnOneSide) {
@@ -267,10 +266,8 @@ TEST(WriteLibraryDeathTest, UnwritablePinStopsBeforeAnythingIsWritten) {
       },
       testing::ExitedWithCode(1), "");
   // exit() flushes open streams: anything the writer had produced would be here.
-  FILE* stream = fopen(path.c_str(), "r");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(fgetc(stream), EOF);
-  fclose(stream);
+  EXPECT_TRUE(test_support::exists(path));
+  EXPECT_EQ(test_support::fileText(path), "");
   remove(path.c_str());
 }
 
@@ -279,7 +276,11 @@ namespace {
 
 struct Generator {
   std::mt19937 random;
-  explicit Generator(unsigned seed) : random(seed) {}
+  // Names and texts up to their field limits, and lengths up to a metre in
+  // NM, so that some lines come out longer than the reader takes whole.
+  bool longFields = false;
+  explicit Generator(unsigned seed, bool longFields = false)
+      : random(seed), longFields(longFields) {}
 
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
   bool chance() { return below(2) == 0; }
@@ -289,6 +290,9 @@ struct Generator {
   // Lengths in inches that exercise the number format: odd fractions, values
   // that round to zero with either sign, integers and plain decimals.
   double length(double fileToInch) {
+    if (longFields && below(12) == 0) {
+      return std::uniform_real_distribution<double>(-1e9, 1e9)(random) * fileToInch / 3;
+    }
     switch (below(8)) {
       case 0: return 0.0;
       case 1: return -0.0000001 * fileToInch;  // written as "-0"
@@ -305,13 +309,19 @@ struct Generator {
   }
   // No double quotes (no escape exists) and no colons (keywords end in one).
   std::string text(size_t maximum) {
+    if (longFields && below(6) == 0) maximum = MAX_TEXT_LENGTH;
     static const char letters[] = "abcXYZ019 _-.+#()";
     std::string s;
     size_t n = static_cast<size_t>(below(static_cast<int>(maximum) + 1));
     for (size_t i = 0; i < n; ++i) s += letters[below(sizeof letters - 1)];
     return s;
   }
-  std::string name() { return "N" + text(20) + "x"; }
+  std::string name() {
+    if (longFields && below(4) == 0) {
+      return "N" + text(MAX_TEXT_LENGTH).substr(0, MAX_NAME_LENGTH - 2) + "x";
+    }
+    return "N" + text(20) + "x";
+  }
 };
 
 // Magnitudes far past a 64-character number; these convert exactly between
@@ -462,9 +472,9 @@ void readText(const std::string& text, Library& library, uint32_t* errors) {
   load.loadFileName = "roundtrip.fpl";
   loadLinesFromText(load.reader, text);
   // Warnings (big values, centroids outside the rectangle) are expected here.
-  load.errorStream = fopen("/dev/null", "w");
+  platform::File ignored(fopen("/dev/null", "w"));
+  load.errorStream = ignored.get();
   readLibrary(load, library);
-  if (load.errorStream) fclose(load.errorStream);
   *errors = load.loadErrorCount;
 }
 
@@ -616,6 +626,64 @@ TEST(WriteLibrary, RoundTripsGeneratedLibraries) {
   }
 }
 
+// Every library either reads back as it was written, or the check made
+// before saving names the footprint and record of a line too long to.
+TEST(WriteLibrary, LongFieldsReadBackWholeOrAreRefusedBeforeWriting) {
+  int refused = 0, saved = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generator g(seed, true);
+    Library first;
+    for (int i = 0, n = 1 + g.below(2); i < n; ++i) makeFootprint(g, first);
+    std::string text = writeToText(first);
+    size_t longest = 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      longest = std::max(longest, end - start);
+    }
+    SaveProblem problem = findSaveProblem(first);
+    if (problem.kind != SaveProblem::NONE) {
+      ++refused;
+      ASSERT_EQ(problem.kind, SaveProblem::LINE_TOO_LONG);
+      ASSERT_GT(longest, MAX_SAVED_LINE_LENGTH);
+      // The named footprint holds such a line, and no earlier one does.
+      for (size_t i = 0; i <= problem.footprint; ++i) {
+        Library one;
+        one.footprints.push_back(std::make_unique<Footprint>(*first.footprints[i]));
+        std::string lines = writeToText(one);
+        bool tooLong = false;
+        for (size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+          if (end - start <= MAX_SAVED_LINE_LENGTH) continue;
+          tooLong = true;
+          if (i == problem.footprint) {
+            std::string line = lines.substr(start, end - start);
+            std::string keyword = problem.record.substr(problem.record.rfind(' ') + 1);
+            EXPECT_EQ(line.find_first_not_of(' '), line.find(keyword)) << problem.record;
+            break;
+          }
+        }
+        EXPECT_EQ(tooLong, i == problem.footprint) << i;
+      }
+      continue;
+    }
+    ++saved;
+    ASSERT_LE(longest, MAX_SAVED_LINE_LENGTH);
+    Library second;
+    uint32_t errors = 0;
+    readText(text, second, &errors);
+    ASSERT_EQ(errors, 0u) << text;
+    ASSERT_EQ(second.count(), first.count()) << text;
+    for (uint32_t i = 0; i < first.count(); ++i) {
+      expectReadBack(*second.footprints[i], *first.footprints[i]);
+    }
+    if (HasFailure()) return;
+  }
+  // Both outcomes were met.
+  EXPECT_GT(refused, 30);
+  EXPECT_GT(saved, 30);
+}
+
 // A library file in the writer's own layout comes back byte for byte.
 TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
   std::ifstream in(std::string(KESTRIN_SOURCE_DIR) + "/examples/parts.fpl", std::ios::binary);
@@ -627,4 +695,30 @@ TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
   ASSERT_EQ(errors, 0u);
   ASSERT_GT(library.count(), 0u);
   EXPECT_EQ(writeToText(library), file);
+}
+
+// Angles of a full turn or more are read as their remainder and written back
+// that way; below a full turn nothing changes.
+TEST(WriteLibrary, AnglesComeBackReducedModuloAFullTurn) {
+  const struct {
+    unsigned fileAngle, writtenAngle;
+  } cases[] = {{0, 0}, {90, 90}, {359, 359}, {360, 0}, {450, 90}, {720, 0}, {4294967295u, 255}};
+  for (const auto& c : cases) {
+    std::string a = std::to_string(c.fileAngle);
+    std::string file = "name: \"F\"\n  units: MIL\n  sel_rect: 0 0 0 0\n  ref_text: 10 0 0 " + a +
+                       " 1\n  value_text: 10 0 0 " + a + " 1\n  text: \"T\" 10 0 0 " + a +
+                       " 1 0 0\n  n_pins: 1\n    pin: \"1\" 0 0 0 " + a +
+                       "\n      top_pad: 1 10 0 0 0\n";
+    Library library;
+    uint32_t errors = 0;
+    readText(file, library, &errors);
+    ASSERT_EQ(errors, 0u);
+    std::string w = std::to_string(c.writtenAngle);
+    std::string written = writeToText(library);
+    SCOPED_TRACE("file angle " + a);
+    EXPECT_NE(written.find("ref_text: 10 0 0 " + w + " 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("value_text: 10 0 0 " + w + " 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("text: \"T\" 10 0 0 " + w + " 1 0 0\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("pin: \"1\" 0 0 0 " + w + "\n"), std::string::npos) << written;
+  }
 }
