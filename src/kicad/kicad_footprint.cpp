@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kicad/kicad_text.h"
+#include "library/side_geometry.h"
 
 namespace kicad {
 
@@ -217,36 +218,17 @@ void FootprintWriter::writeSegment(double x1, double y1, double x2, double y2,
   line("  (fp_line (start " + point(x1, y1) + ") (end " + point(x2, y2) + ")" + pen + ")\n");
 }
 
-// A side of non-zero style is a quarter of the axis-parallel ellipse through
-// both ends, clockwise for style 1, counter-clockwise otherwise; a circle's
-// quarter is a KiCad arc, any other ellipse's becomes line segments.
+// A circle's quarter is a KiCad arc, any other ellipse's becomes line
+// segments.
 void FootprintWriter::writeSide(double x1, double y1, double x2, double y2, uint32_t style,
                                 const std::string& pen) {
-  if (style == 0 || x1 == x2 || y1 == y2) {
+  QuarterEllipse arc;
+  if (!quarterEllipseOf(x1, y1, x2, y2, style, arc)) {
     writeSegment(x1, y1, x2, y2, pen);
     return;
   }
-  const bool clockwise = style == 1;
-  const bool right = x2 > x1, above = y2 > y1;
-  // The same centre and starting angle as Plot's drawing of the side.
-  bool centreAtSecondX;
-  double a0;
-  if (right && above) {
-    centreAtSecondX = clockwise;
-    a0 = clockwise ? 180 : 270;
-  } else if (!right && above) {
-    centreAtSecondX = !clockwise;
-    a0 = clockwise ? 270 : 0;
-  } else if (!right && !above) {
-    centreAtSecondX = clockwise;
-    a0 = clockwise ? 0 : 90;
-  } else {
-    centreAtSecondX = !clockwise;
-    a0 = clockwise ? 90 : 180;
-  }
-  const double cx = centreAtSecondX ? x2 : x1, cy = centreAtSecondX ? y1 : y2;
-  const double rx = std::fabs(x2 - x1), ry = std::fabs(y2 - y1);
-  const double sweep = clockwise ? -90.0 : 90.0;
+  const double a0 = arc.startDegrees, sweep = arc.sweepDegrees;
+  const double cx = arc.cx, cy = arc.cy, rx = arc.rx, ry = arc.ry;
   if (nanometres(rx) == nanometres(ry)) {
     const double mid = (a0 + sweep / 2) * DEG_TO_RAD;
     line("  (fp_arc (start " + point(x1, y1) + ") (mid " +
@@ -254,8 +236,9 @@ void FootprintWriter::writeSide(double x1, double y1, double x2, double y2, uint
          pen + ")\n");
     return;
   }
-  // A chord of angle step d lies within d^2/8 times the largest radius of
-  // curvature's bound, max(rx, ry), of the ellipse.
+  // A chord over a step d of the ellipse's angle parameter strays from the
+  // curve by at most d^2/8 times the bound of its second derivative,
+  // max(rx, ry).
   const double largest = std::max(rx, ry) * INCH_TO_MM;
   const double step = std::sqrt(8 * ELLIPSE_TOLERANCE_MM / largest);
   const int segments = std::max(1, static_cast<int>(std::ceil((PI / 2) / step)));
