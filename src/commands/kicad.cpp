@@ -24,8 +24,11 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }  // namespace
 
 void kicadCommand(Session& session, const Words& words) {
-  if (words.size() < 2) {
-    out("\n  missing parameter(s)");
+  const std::string& first = word(words, 1);
+  if (first.empty() || first == "/?" || first == "/h" || first == "/H") {
+    out("\n KiCad <folder> [pname] [pname] ...\n\n"
+        "   Writes the footprints matching a pname (default * (all)) to the KiCad\n"
+        "   footprint library <folder>.pretty, one <name>.kicad_mod file each\n");
     return;
   }
   const std::string folder = kicad::libraryFolder(words[1]);

@@ -24,6 +24,13 @@ enum class InBlock {
   Refused,  // refused: blocks do not nest
 };
 
+// Whether Help lists the row. The help text is fixed; a command added to it
+// later documents itself instead (its usage without arguments).
+enum class InHelp {
+  Listed,
+  Unlisted,
+};
+
 constexpr size_t MAX_COMMAND_KEYS = 3;
 constexpr size_t MAX_HELP_LINES = 3;
 
@@ -38,6 +45,7 @@ struct Command {
   HelpLine help[MAX_HELP_LINES];  // unused entries have a null syntax
   void (*run)(Session& session, Words& words);
   InBlock inBlock = InBlock::Stored;
+  InHelp inHelp = InHelp::Listed;
 };
 
 // Every row, in the order of the help text.
