@@ -18,6 +18,9 @@ module is built for. For every library given:
    gerbv renders each pair of files to PNG at the same resolution and extent,
    and the pictures must agree except within EDGE_PIXELS of an edge.
 
+With --load-only only the first step runs (for footprints whose pictures
+Plot draws more coarsely: pads at angles that are not quarter turns).
+
 As root (as CI runs) a missing pcbnew or gerbv is a failure; otherwise the
 test says SKIPPED and exits with 77.
 """
