@@ -67,8 +67,11 @@ if [ ${#missing[@]} -ne 0 ]; then
   fi
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get -q update
-  "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -q update || { echo "FAILED: apt-get update"; exit 1; }
+  if ! "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"; then
+    echo "FAILED: apt-get could not install ${missing[*]}"
+    exit 1
+  fi
 fi
 
 absent=()

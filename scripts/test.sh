@@ -43,12 +43,13 @@ step() {
   local name=$1; shift
   local log; log=$(log_name "$name")
   printf '%-28s ' "$name"
-  if "$@" >"$log" 2>&1; then
+  if ("$@") >"$log" 2>&1; then
     echo "done"
   else
     echo "FAILED"
     show_log_end "$log"
-    summary+=("$(printf '%-28s %s' "$name" "failed: the suites after it did not run")")
+    local reason; reason=$(grep -h '^FAILED: ' "$log" | tail -n 1)
+    summary+=("$(printf '%-28s failed%s; the suites after it did not run' "$name" "${reason:+ (${reason#FAILED: })}")")
     total_failed=$((total_failed + 1))
     finish
   fi
@@ -88,7 +89,7 @@ suite() {
   local name=$1; shift
   local log; log=$(log_name "$name")
   printf '%-28s ' "$name"
-  "$@" >"$log" 2>&1
+  ("$@") >"$log" 2>&1
   local status=$?
   local passed failed skipped
   read -r passed failed skipped < <(count_log "$log" "$status")

@@ -10,10 +10,14 @@
 
 namespace platform {
 
-// The one character that separates path components.
+// The character the program puts between path components it joins.
 char pathSeparator();
+// Whether `c` separates path components in a path given to the program: on
+// Windows both "\\" and "/" do, elsewhere "/" alone.
+bool isPathSeparator(char c);
 
 // The part after the last separator (the whole path when there is none).
+// Both split at every character isPathSeparator accepts.
 std::string lastComponent(const std::string& path);
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryPart(const std::string& path);

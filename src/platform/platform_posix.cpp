@@ -16,6 +16,8 @@ namespace platform {
 
 char pathSeparator() { return '/'; }
 
+bool isPathSeparator(char c) { return c == '/'; }
+
 std::string lastComponent(const std::string& path) {
   size_t at = path.rfind('/');
   return at == std::string::npos ? path : path.substr(at + 1);

@@ -11,13 +11,20 @@ namespace platform {
 
 char pathSeparator() { return '\\'; }
 
+// Windows takes "/" for a separator as well, and people and scripts use both.
+bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+namespace {
+const char* const SEPARATORS = "\\/";
+}  // namespace
+
 std::string lastComponent(const std::string& path) {
-  size_t at = path.rfind('\\');
+  size_t at = path.find_last_of(SEPARATORS);
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 std::string directoryPart(const std::string& path) {
-  size_t at = path.rfind('\\');
+  size_t at = path.find_last_of(SEPARATORS);
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
