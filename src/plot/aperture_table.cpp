@@ -74,6 +74,7 @@ int findOrAddAperture(ApertureList& list, const Aperture& wanted) {
   Aperture added = wanted;
   added.dcode = FIRST_DCODE + static_cast<int>(list.entries.size());
   list.entries.push_back(added);
+  list.positionOfDcode.push_back(list.entries.size() - 1);
   if (indexable) list.lookup.emplace(identity, list.entries.size() - 1);
   if (added.kind == APERTURE_ROUNDED_RECTANGLE) list.needsRoundedRectangleMacro = true;
   return added.dcode;
@@ -187,17 +188,31 @@ void sortApertureList(ApertureList& list) {
                      if (a.orientation != b.orientation) return a.orientation < b.orientation;
                      return sizeLess(a.sizes[0], b.sizes[0]);
                    });
-  // The index refers to positions, which the sort has changed.
+  // The indexes refer to positions, which the sort has changed.
   list.lookup.clear();
+  list.positionOfDcode.assign(list.entries.size(), 0);
   for (size_t i = 0; i < list.entries.size(); ++i) {
     ApertureKey identity;
     if (identityOf(list.entries[i], identity)) list.lookup.emplace(identity, i);
+    const int code = list.entries[i].dcode - FIRST_DCODE;
+    if (code >= 0 && static_cast<size_t>(code) < list.positionOfDcode.size()) {
+      list.positionOfDcode[static_cast<size_t>(code)] = i;
+    }
   }
+}
+
+const Aperture* apertureWithDcode(const ApertureList& list, int dcode) {
+  if (dcode < FIRST_DCODE) return nullptr;
+  size_t code = static_cast<size_t>(dcode - FIRST_DCODE);
+  if (code >= list.positionOfDcode.size()) return nullptr;
+  const Aperture& entry = list.entries[list.positionOfDcode[code]];
+  return entry.dcode == dcode ? &entry : nullptr;
 }
 
 void clearApertureList(ApertureList& list) {
   list.entries.clear();
   list.lookup.clear();
+  list.positionOfDcode.clear();
   list.needsRoundedRectangleMacro = false;
   list.needsCentroidMacro = false;
   list.needsAngleMacro = false;

@@ -14,5 +14,7 @@ int findOrAddAperture(ApertureList& list, const Aperture& wanted);
 // The aperture of one pad on the pin's rotation; 0 (nothing added) for no
 // shape or a shape without an aperture.
 int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle);
+// The entry with that D-code, or null when the list has none.
+const Aperture* apertureWithDcode(const ApertureList& list, int dcode);
 // Empties the list and clears its macro flags.
 void clearApertureList(ApertureList& list);

@@ -291,6 +291,14 @@ TEST(ApertureSort, OrdersByKindOrientationAndSizeKeepingDcodes) {
   EXPECT_EQ(addPadAperture(list, pad(SHAPE_RECT, 0.05, 0.03, 0.04), 180), 11);
   EXPECT_EQ(addPadAperture(list, pad(SHAPE_ROUND, 0.02), 0), 10);
   EXPECT_EQ(list.entries.size(), 3u);
+  // So does the D-code index the drawing resolves its apertures with.
+  for (int dcode : {10, 11, 12}) {
+    const Aperture* found = apertureWithDcode(list, dcode);
+    ASSERT_NE(found, nullptr) << dcode;
+    EXPECT_EQ(found->dcode, dcode);
+  }
+  EXPECT_EQ(apertureWithDcode(list, 11)->kind, APERTURE_RECTANGLE);
+  for (int dcode : {0, 9, 13, 1000}) EXPECT_EQ(apertureWithDcode(list, dcode), nullptr) << dcode;
 }
 
 TEST(ApertureSort, SameResultAsExchangingNeighbours) {

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plot/gerber_header.h"
-#include "plot/gerber_primitives.h"
+#include "plot/aperture_table.h"
 #include "plot/stroke_text.h"
 
 namespace {
@@ -22,12 +21,13 @@ const StrokeFont& fontOf(const PlotState& plot) {
   return plot.font ? *plot.font : strokeFont();
 }
 
-// Selects the element's aperture; false when it has none that a file can
-// select, so the element is left out instead of being drawn with whatever
-// aperture the file had selected before.
-bool selectPen(LayerFile& layer, int dcode) {
-  if (dcode < FIRST_DCODE || dcode > LAST_DCODE) return false;
-  selectAperture(layer, dcode);
+// Selects the element's aperture on its layer; false when the layer's list
+// has none of that D-code, so the element is left out instead of being drawn
+// with whatever aperture the layer had selected before.
+bool selectPen(const PlotState& plot, LayerCanvas& canvas, int layer, int dcode) {
+  const Aperture* aperture = apertureWithDcode(plot.apertureLists[layer], dcode);
+  if (!aperture) return false;
+  canvas.select(*aperture);
   return true;
 }
 
@@ -39,9 +39,9 @@ int quarterTurnsOf(uint32_t angle) { return static_cast<int>(angle / 90); }
 
 // A side of non-zero style: a quarter of the axis-parallel ellipse through
 // both ends, clockwise for style 1 and counter-clockwise otherwise.
-void drawSide(LayerFile& layer, double x1, double y1, double x2, double y2, uint32_t style) {
+void drawSide(LayerCanvas& layer, double x1, double y1, double x2, double y2, uint32_t style) {
   if (style == 0 || x1 == x2 || y1 == y2) {
-    drawLine(layer, x1, y1, x2, y2);
+    layer.line(x1, y1, x2, y2);
     return;
   }
   const bool clockwise = style == 1;
@@ -75,14 +75,14 @@ void drawSide(LayerFile& layer, double x1, double y1, double x2, double y2, uint
     const double a = (a0 + k * step) * DEG_TO_RAD;
     const double toX = cx + rx * std::cos(a);
     const double toY = cy + ry * std::sin(a);
-    drawLine(layer, fromX, fromY, toX, toY);
+    layer.line(fromX, fromY, toX, toY);
     fromX = toX;
     fromY = toY;
   }
-  drawLine(layer, fromX, fromY, x2, y2);
+  layer.line(fromX, fromY, x2, y2);
 }
 
-void drawPolyline(LayerFile& silk, const Polyline& line, double dx, double dy) {
+void drawPolyline(LayerCanvas& silk, const Polyline& line, double dx, double dy) {
   const double startX = line.x + dx, startY = line.y + dy;
   double x = startX, y = startY;
   int corners = line.cornerCount;
@@ -202,7 +202,7 @@ void measureFootprint(PlotState& plot, const Footprint& footprint) {
   }
 }
 
-void plotFootprint(PlotState& plot, const Footprint& footprint) {
+void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint) {
   SheetLayout& layout = plot.layout;
   const double w = cellWidth(footprint);
   if (layout.cursorX > 0 && layout.cursorX + w + CELL_GAP > plot.plotWidth) {
@@ -213,49 +213,52 @@ void plotFootprint(PlotState& plot, const Footprint& footprint) {
     layout.cursorY = layout.rowBaseline[static_cast<size_t>(layout.currentRow)];
     layout.cursorX = 0;
   }
-  renderFootprint(plot, footprint, layout.cursorX, layout.cursorY);
+  renderFootprint(plot, canvas, footprint, layout.cursorX, layout.cursorY);
   layout.cursorX += w + CELL_GAP;
 }
 
-void renderFootprint(PlotState& plot, const Footprint& footprint, double ox, double oy) {
+void renderFootprint(const PlotState& plot, Canvas& canvas, const Footprint& footprint,
+                     double ox, double oy) {
   const StrokeFont& font = fontOf(plot);
-  LayerFile& top = plot.layerFiles[LAYER_TOP];
-  LayerFile& inner = plot.layerFiles[LAYER_INNER];
-  LayerFile& bottom = plot.layerFiles[LAYER_BOTTOM];
-  LayerFile& silk = plot.layerFiles[LAYER_SILK];
-  LayerFile& bsilk = plot.layerFiles[LAYER_BSILK];
-  LayerFile& holes = plot.layerFiles[LAYER_HOLES];
+  LayerCanvas& top = canvas.layer(LAYER_TOP);
+  LayerCanvas& inner = canvas.layer(LAYER_INNER);
+  LayerCanvas& bottom = canvas.layer(LAYER_BOTTOM);
+  LayerCanvas& silk = canvas.layer(LAYER_SILK);
+  LayerCanvas& bsilk = canvas.layer(LAYER_BSILK);
+  LayerCanvas& holes = canvas.layer(LAYER_HOLES);
+  auto pen = [&plot](LayerCanvas& layer, int plotLayer, int dcode) {
+    return selectPen(plot, layer, plotLayer, dcode);
+  };
   const double dx = ox - footprint.selRect[0];
   const double dy = oy - footprint.selRect[1];
   const std::string label = footprintLabel(footprint);
 
-  // The comment stays open: the next command follows on its line.
-  if (top.file) fprintf(top.file.get(), "\nG04 %s *", gerberCommentText(label).c_str());
-  if (selectPen(top, footprint.labelDcode)) {
-    drawRectangle(top, ox, oy, ox + (footprint.selRect[2] - footprint.selRect[0]),
+  top.remark(label);
+  if (pen(top, LAYER_TOP, footprint.labelDcode)) {
+    top.rectangle(ox, oy, ox + (footprint.selRect[2] - footprint.selRect[0]),
                   oy + (footprint.selRect[3] - footprint.selRect[1]));
     drawText(top, font, label.c_str(), LABEL_HEIGHT, 0, 0, ox, oy - LABEL_DROP);
   }
 
-  if (selectPen(silk, footprint.refTextDcode)) {
+  if (pen(silk, LAYER_SILK, footprint.refTextDcode)) {
     drawText(silk, font, "REF", footprint.refHeight, quarterTurnsOf(footprint.refAngle), 0,
              footprint.refX + dx, footprint.refY + dy);
   }
-  if ((footprint.flags & FP_VALUE_TEXT) && selectPen(silk, footprint.valueTextDcode)) {
+  if ((footprint.flags & FP_VALUE_TEXT) && pen(silk, LAYER_SILK, footprint.valueTextDcode)) {
     drawText(silk, font, "VALUE", footprint.valueHeight, quarterTurnsOf(footprint.valueAngle), 0,
              footprint.valueX + dx, footprint.valueY + dy);
   }
   const double centroidX = footprint.centroidX + dx, centroidY = footprint.centroidY + dy;
-  if ((footprint.flags & FP_CENTROID) && selectPen(silk, footprint.centroidDcode)) {
-    flashAt(silk, centroidX, centroidY);
+  if ((footprint.flags & FP_CENTROID) && pen(silk, LAYER_SILK, footprint.centroidDcode)) {
+    silk.flash(centroidX, centroidY);
   }
   // The pointer's aperture carries the angle.
-  if ((footprint.flags & FP_CENTROID_ANGLE) && selectPen(silk, footprint.angleDcode)) {
-    flashAt(silk, centroidX, centroidY);
+  if ((footprint.flags & FP_CENTROID_ANGLE) && pen(silk, LAYER_SILK, footprint.angleDcode)) {
+    silk.flash(centroidX, centroidY);
   }
 
   for (const FootprintText& text : footprint.texts) {
-    if (!selectPen(silk, text.dcode)) continue;
+    if (!pen(silk, LAYER_SILK, text.dcode)) continue;
     drawText(silk, font, text.text.c_str(), text.mirror != 0 ? -text.height : text.height,
              quarterTurnsOf(text.angle), 0, text.x + dx, text.y + dy);
   }
@@ -264,36 +267,36 @@ void renderFootprint(PlotState& plot, const Footprint& footprint, double ox, dou
     const double px = pin.x + dx, py = pin.y + dy;
     const PinNameStyle topName = pinNameSize(pin, SLOT_TOP_PAD, footprint, px, py);
     const PinNameStyle bottomName = pinNameSize(pin, SLOT_BOTTOM_PAD, footprint, px, py);
-    if (selectPen(top, pin.topPadDcode)) flashAt(top, px, py);
-    if (selectPen(inner, pin.innerPadDcode)) flashAt(inner, px, py);
-    if (selectPen(bottom, pin.bottomPadDcode)) flashAt(bottom, px, py);
-    if (selectPen(holes, pin.holeDcode)) flashAt(holes, px, py);
+    if (pen(top, LAYER_TOP, pin.topPadDcode)) top.flash(px, py);
+    if (pen(inner, LAYER_INNER, pin.innerPadDcode)) inner.flash(px, py);
+    if (pen(bottom, LAYER_BOTTOM, pin.bottomPadDcode)) bottom.flash(px, py);
+    if (pen(holes, LAYER_HOLES, pin.holeDcode)) holes.flash(px, py);
     if ((pin.pads[SLOT_TOP_PAD].shape != 0 || pin.holeDiameter > 0) &&
-        selectPen(silk, footprint.pinNameDcode)) {
+        pen(silk, LAYER_SILK, footprint.pinNameDcode)) {
       drawText(silk, font, pin.name.c_str(), topName.size, topName.quarterTurns, 1,
                topName.anchorX, topName.anchorY);
     }
     // Seen from the top, a name on the bottom silkscreen reads mirrored.
     if (pin.pads[SLOT_BOTTOM_PAD].shape != 0 && pin.holeDiameter == 0 &&
-        selectPen(bsilk, footprint.bottomPinNameDcode)) {
+        pen(bsilk, LAYER_BSILK, footprint.bottomPinNameDcode)) {
       drawText(bsilk, font, pin.name.c_str(), -bottomName.size, bottomName.quarterTurns, 1,
                bottomName.anchorX, bottomName.anchorY);
     }
   }
 
   for (const Polyline& line : footprint.polylines) {
-    if (!selectPen(silk, line.dcode)) continue;
+    if (!pen(silk, LAYER_SILK, line.dcode)) continue;
     drawPolyline(silk, line, dx, dy);
   }
 
   if (footprint.flags & FP_GLUE) {
     for (const GlueSpot& spot : footprint.glueSpots) {
-      if (selectPen(silk, spot.dcode)) flashAt(silk, spot.x + dx, spot.y + dy);
+      if (pen(silk, LAYER_SILK, spot.dcode)) silk.flash(spot.x + dx, spot.y + dy);
     }
   }
 }
 
-void drawSheetFrame(PlotState& plot) {
+void drawSheetFrame(const PlotState& plot, Canvas& canvas) {
   const SheetLayout& layout = plot.layout;
   const bool measured = layout.rowCount > 0 && !layout.rowHeight.empty();
   const double firstRowHeight = measured ? layout.rowHeight.front() : 0;
@@ -301,13 +304,13 @@ void drawSheetFrame(PlotState& plot) {
   const double top = firstRowHeight + 0.3;
   const double bottom = lastBaseline - 0.2;
   const StrokeFont& font = fontOf(plot);
-  LayerFile& silk = plot.layerFiles[LAYER_SILK];
+  LayerCanvas& silk = canvas.layer(LAYER_SILK);
 
-  if (selectPen(silk, plot.framePenDcode)) {
-    drawRectangle(silk, -0.15, bottom, layout.widestRow + 0.15, top);
+  if (selectPen(plot, silk, LAYER_SILK, plot.framePenDcode)) {
+    silk.rectangle(-0.15, bottom, layout.widestRow + 0.15, top);
     drawText(silk, font, plot.plotMaskText.c_str(), 0.037, 0, 0, -0.1, top - 0.2);
   }
-  if (selectPen(silk, plot.titlePenDcode)) {
+  if (selectPen(plot, silk, LAYER_SILK, plot.titlePenDcode)) {
     const std::string title = "Library: " + plot.libraryFileName;
     drawText(silk, font, title.c_str(), 0.075, 0, 0, -0.1, top - 0.125);
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "plot/canvas.h"
 #include "plot/plot_state.h"
 
 // The footprint's name, with " (n)" for its n-th copy in a plot with
@@ -26,6 +27,11 @@ void resetLayoutForMeasuring(SheetLayout& layout);
 void resetLayoutForPlacing(SheetLayout& layout);
 
 void measureFootprint(PlotState& plot, const Footprint& footprint);
-void plotFootprint(PlotState& plot, const Footprint& footprint);
-void renderFootprint(PlotState& plot, const Footprint& footprint, double ox, double oy);
-void drawSheetFrame(PlotState& plot);
+// Places the footprint in the next cell of the sheet and renders it there.
+void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint);
+// Draws the footprint with its selection rectangle's lower left corner at
+// (ox, oy), with the apertures the plot's lists hold for its elements.
+void renderFootprint(const PlotState& plot, Canvas& canvas, const Footprint& footprint,
+                     double ox, double oy);
+// The frame round every row, the plot mask and the library's name.
+void drawSheetFrame(const PlotState& plot, Canvas& canvas);

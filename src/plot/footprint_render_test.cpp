@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "library/test_support.h"
+#include "plot/aperture_table.h"
+#include "plot/gerber_canvas.h"
 
 namespace {
 
@@ -19,8 +21,18 @@ struct RenderFixture {
   test_support::MemoryStream layers[PLOT_LAYER_COUNT];
   StrokeFont font;
   PlotState plot;
+  GerberCanvas canvas{plot.layerFiles};
 
   RenderFixture() {
+    // D-codes 10 to 19 on every layer, circles of distinct sizes.
+    for (ApertureList& list : plot.apertureLists) {
+      for (int i = 1; i <= 10; ++i) {
+        Aperture circle;
+        circle.kind = APERTURE_CIRCLE;
+        circle.sizes[0] = 0.001 * i;
+        findOrAddAperture(list, circle);
+      }
+    }
     font.glyphs['R'].strokeCount = 1;
     font.glyphs['R'].strokes[0] = {0, 0, 0, 1};
     font.glyphs['1'].strokeCount = 1;
@@ -96,7 +108,7 @@ TEST(RenderFootprint, FirstFootprintOnTheTopLayer) {
   resetLayoutForMeasuring(fx.plot.layout);
   measureFootprint(fx.plot, r1);
   resetLayoutForPlacing(fx.plot.layout);
-  plotFootprint(fx.plot, r1);
+  plotFootprint(fx.plot, fx.canvas, r1);
   EXPECT_EQ(fx.text(LAYER_TOP),
             "\nG04 R1 *\nG54D10*\n\n"
             "X0Y0D02*\nX100000D01*\nY40000D01*\nX0D01*\nY0D01*\n"
@@ -134,7 +146,7 @@ TEST(SheetLayout, RowsBreakAtThePlotWidth) {
   resetLayoutForPlacing(fx.plot.layout);
   for (size_t i = 0; i < cells.size(); ++i) {
     cells[i].labelDcode = 10;
-    plotFootprint(fx.plot, cells[i]);
+    plotFootprint(fx.plot, fx.canvas, cells[i]);
     EXPECT_EQ(fx.plot.layout.currentRow, i < 7 ? 0 : 1) << i;
   }
   EXPECT_DOUBLE_EQ(fx.plot.layout.cursorY, -0.7);
@@ -165,7 +177,8 @@ TEST(SheetLayout, HasNoRowLimit) {
   EXPECT_EQ(plot.layout.rowCount, 1500);
   EXPECT_NEAR(plot.layout.rowBaseline[1499], -1499 * 0.2, 1e-9);
   resetLayoutForPlacing(plot.layout);
-  for (int i = 0; i < 1500; ++i) plotFootprint(plot, wide);
+  GerberCanvas canvas(plot.layerFiles);  // no files: nothing is drawn
+  for (int i = 0; i < 1500; ++i) plotFootprint(plot, canvas, wide);
   EXPECT_EQ(plot.layout.currentRow, 1499);
 }
 
@@ -200,7 +213,7 @@ TEST(OutlineArc, QuarterEllipsesBulgeToTheSideOfTheirStyle) {
       line.cornerCount = 1;
       Footprint f;
       f.polylines.push_back(line);
-      renderFootprint(fx.plot, f, 0, 0);
+      renderFootprint(fx.plot, fx.canvas, f, 0, 0);
       std::vector<Point> points = drawnPoints(fx.text(LAYER_SILK));
       ASSERT_EQ(points.size(), 19u) << style;  // the move and 18 draws
       EXPECT_EQ(points.front().x, d.x1 * 1e6);
@@ -233,7 +246,7 @@ TEST(OutlineArc, UnitArcFirstPoints) {
     line.cornerCount = 1;
     Footprint f;
     f.polylines.push_back(line);
-    renderFootprint(fx.plot, f, 0, 0);
+    renderFootprint(fx.plot, fx.canvas, f, 0, 0);
     const std::string silk = fx.text(LAYER_SILK);
     const char* start = style == 1 ? "\nG54D10*\n\nX0Y0D02*\nX3805Y87156D01*\nX15192Y173648D01*\n"
                                    : "\nG54D10*\n\nX0Y0D02*\nX87156Y3805D01*\nX173648Y15192D01*\n";
@@ -255,7 +268,7 @@ TEST(OutlineArc, SidesWithAnEqualCoordinateAreStraight) {
   line.closeStyle = 0;
   Footprint f;
   f.polylines.push_back(line);
-  renderFootprint(fx.plot, f, 0, 0);
+  renderFootprint(fx.plot, fx.canvas, f, 0, 0);
   EXPECT_EQ(fx.text(LAYER_SILK),
             "\nG54D11*\n\nX0Y0D02*\nY1000000D01*\nX1000000D01*\nX0Y0D01*\n");
 }
@@ -270,7 +283,7 @@ TEST(OutlineArc, ClosedWithoutCornersIsADotAtTheStart) {
   line.closeStyle = 1;
   Footprint f;
   f.polylines.push_back(line);
-  renderFootprint(fx.plot, f, 0, 0);
+  renderFootprint(fx.plot, fx.canvas, f, 0, 0);
   EXPECT_EQ(fx.text(LAYER_SILK), "\nG54D11*\n\nX500000Y250000D02*\nX500000D01*\n");
 }
 
@@ -344,7 +357,7 @@ TEST(RenderFootprint, PadsHolesAndPinNamesReachTheirLayers) {
   th.innerPadDcode = 10;
   th.bottomPadDcode = 12;
   th.holeDcode = 10;
-  renderFootprint(fx.plot, f, 0, 0);
+  renderFootprint(fx.plot, fx.canvas, f, 0, 0);
 
   // Footprint (0.1, 0.1) lands at (0.2, 0.2), (-0.1, -0.1) at the origin.
   EXPECT_EQ(fx.text(LAYER_TOP), "\nG04 U1 *\nG54D11*\n\nX200000Y200000D03*\nX0Y0D03*\n");
@@ -392,7 +405,7 @@ TEST(RenderFootprint, SilkElementsInOrder) {
   glue.x = -0.25;
   glue.y = 0.5;
   f.glueSpots = {glue};
-  renderFootprint(fx.plot, f, 0, 0);
+  renderFootprint(fx.plot, fx.canvas, f, 0, 0);
   EXPECT_EQ(fx.text(LAYER_SILK),
             // REF: the 'R' bar at the footprint origin (0.5, 0.5).
             "\nG54D10*\n\nX500000Y500000D02*\nY600000D01*\n"
@@ -418,7 +431,7 @@ TEST(RenderFootprint, ElementsWithoutSelectablePensAreLeftOut) {
   // aperture instead.
   f.pins[0].topPadDcode = 1000;
   f.pinNameDcode = 0;
-  renderFootprint(fx.plot, f, 0, 0);
+  renderFootprint(fx.plot, fx.canvas, f, 0, 0);
   EXPECT_EQ(fx.text(LAYER_TOP).find("D03*"), std::string::npos) << fx.text(LAYER_TOP);
   EXPECT_EQ(fx.text(LAYER_SILK), "");
 }
@@ -431,8 +444,8 @@ TEST(RenderFootprint, LayersWithoutFilesAreSkipped) {
   f.labelDcode = 10;
   f.refTextDcode = 10;
   f.refHeight = 0.05;
-  renderFootprint(fx.plot, f, 0, 0);
-  drawSheetFrame(fx.plot);
+  renderFootprint(fx.plot, fx.canvas, f, 0, 0);
+  drawSheetFrame(fx.plot, fx.canvas);
   EXPECT_EQ(fx.text(LAYER_INNER), "");
 }
 
@@ -447,7 +460,7 @@ TEST(DrawSheetFrame, FramesEveryRowAndTitlesTheSheet) {
   Footprint a = box("A", 0.5, 0.2), b = box("B", 0.8, 0.3);
   measureFootprint(fx.plot, a);
   measureFootprint(fx.plot, b);  // row 1, baseline -0.4
-  drawSheetFrame(fx.plot);
+  drawSheetFrame(fx.plot, fx.canvas);
   // Top 0.3 above row 0's 0.2; bottom 0.2 below -0.4; right edge 0.15 past
   // the widest row's 0.85. Of the mask text only 'R' has a glyph: eight
   // pitches of 0.037 right of -0.1 (the leading "Plot" sets no step). The
@@ -457,4 +470,62 @@ TEST(DrawSheetFrame, FramesEveryRowAndTitlesTheSheet) {
             "Y-600000D01*\n"
             "X196000Y300000D02*\nY337000D01*\n"
             "\nG54D12*\n\nX-100000Y375000D02*\nX-47500Y450000D01*\n");
+}
+
+namespace {
+
+// A second canvas: records what each layer is asked to draw, with the shape
+// and size of the selected aperture, as a picture writer would need them.
+class RecordingCanvas final : public Canvas {
+ public:
+  struct Layer final : LayerCanvas {
+    std::string log;
+    void remark(const std::string& text) override { log += "remark " + text + "\n"; }
+    void select(const Aperture& a) override {
+      char text[96];
+      snprintf(text, sizeof text, "select D%d kind %d turn %d %g %g %g\n", a.dcode, a.kind,
+               a.orientation, a.sizes[0], a.sizes[1] + a.sizes[2], a.sizes[3]);
+      log += text;
+    }
+    void flash(double x, double y) override { log += point("flash", x, y); }
+    int line(double, double, double x2, double y2) override {
+      log += point("line to", x2, y2);
+      return 1;
+    }
+    int rectangle(double x1, double y1, double x2, double y2) override {
+      log += point("rectangle", x1, y1) + point("  to", x2, y2);
+      return 1;
+    }
+    static std::string point(const char* what, double x, double y) {
+      char text[64];
+      snprintf(text, sizeof text, "%s %g %g\n", what, x, y);
+      return text;
+    }
+  };
+  LayerCanvas& layer(int plotLayer) override { return layers[plotLayer]; }
+  Layer layers[PLOT_LAYER_COUNT];
+};
+
+}  // namespace
+
+TEST(RenderFootprint, AnotherCanvasGetsEachAperturesShapeAndSize) {
+  PlotState plot;
+  StrokeFont font;  // no glyphs: texts draw nothing
+  plot.font = &font;
+  Footprint f = box("U2", 0.2, 0.1);
+  f.pins.resize(1);
+  f.pins[0].x = 0.05;
+  f.pins[0].angle = 90;
+  f.pins[0].pads[SLOT_TOP_PAD] = test_support::pad(SHAPE_RECT, 0.02, 0.01, 0.03);
+  collectFootprintApertures(plot, f);
+  for (ApertureList& list : plot.apertureLists) sortApertureList(list);
+  RecordingCanvas canvas;
+  renderFootprint(plot, canvas, f, 1, 2);
+  EXPECT_EQ(canvas.layers[LAYER_TOP].log,
+            "remark U2\n"
+            "select D10 kind 1 turn 0 0.001 0 0\n"  // the label pen
+            "rectangle 1 2\n  to 1.2 2.1\n"
+            "select D11 kind 3 turn 1 0.02 0.04 0\n"
+            "flash 1.15 2.05\n");
+  EXPECT_EQ(canvas.layers[LAYER_INNER].log, "");
 }

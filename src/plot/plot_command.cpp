@@ -9,6 +9,7 @@
 #include "library/name_match.h"
 #include "plot/aperture_table.h"
 #include "plot/footprint_render.h"
+#include "plot/gerber_canvas.h"
 #include "plot/gerber_header.h"
 
 namespace {
@@ -70,7 +71,8 @@ bool aperturesFit(const PlotState& plot) {
   return fit;
 }
 
-void plotSelection(PlotState& plot, Library& library, const Words& words, size_t firstPattern) {
+void plotSelection(PlotState& plot, Canvas& canvas, Library& library, const Words& words,
+                   size_t firstPattern) {
   for (size_t p = firstPattern; p < words.size(); ++p) {
     for (auto& entry : library.footprints) {
       Footprint& footprint = *entry;
@@ -79,7 +81,7 @@ void plotSelection(PlotState& plot, Library& library, const Words& words, size_t
       if (footprint.errorCount != 0) {
         out("  %-20s -- has data errors, skipped --\n", name);
       } else if (footprint.plotCount == 0 || plot.allowDuplicatePlots) {
-        plotFootprint(plot, footprint);
+        plotFootprint(plot, canvas, footprint);
         ++footprint.plotCount;
         if (footprint.plotCount == 1) {
           out("  %-20s plotted\n", name);
@@ -130,8 +132,9 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
       out("Plot aborted\n");
     } else {
       out("\n");
-      plotSelection(plot, library, words, firstPattern);
-      drawSheetFrame(plot);
+      GerberCanvas gerber(plot.layerFiles);
+      plotSelection(plot, gerber, library, words, firstPattern);
+      drawSheetFrame(plot, gerber);
     }
     closeLayerFiles(plot);
   }

@@ -58,6 +58,9 @@ struct ApertureList {
   // Index into `entries` by identity, so that finding an aperture does not
   // scan the list. Apertures with a NaN size equal nothing and are not indexed.
   std::map<ApertureKey, size_t> lookup;
+  // Index into `entries` of D-code FIRST_DCODE + i; the sort moves entries
+  // but keeps their D-codes.
+  std::vector<size_t> positionOfDcode;
   bool needsRoundedRectangleMacro = false;
   bool needsCentroidMacro = false;
   bool needsAngleMacro = false;
