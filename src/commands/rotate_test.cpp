@@ -49,7 +49,6 @@ Footprint& addFull(Library& library, const std::string& name) {
   line.x = 0.1;
   line.closed = 1;
   line.closeStyle = 2;
-  line.cornerCount = 1;
   line.corners.push_back(Corner{0, 0.1, 1});
   fp.polylines.push_back(line);
   Pin pin;

@@ -94,11 +94,8 @@ struct Corner {
 
 struct Polyline {
   double width = 0, x = 0, y = 0;
-  // Allocated once with the number of corner lines counted; cornerCount is
-  // that number less the close_polyline line when `closed`.
-  std::vector<Corner> corners;
+  std::vector<Corner> corners;  // the next_corner records, in file order
   uint32_t closed = 0;
-  int32_t cornerCount = 0;
   uint32_t closeStyle = 0;
   int32_t dcode = 0;
 };

@@ -127,7 +127,6 @@ int copyFootprint(Library& destination, int destinationIndex, const Library& sou
     q.x = p.x;
     q.y = p.y;
     q.closed = p.closed;
-    q.cornerCount = p.cornerCount;
     q.closeStyle = p.closeStyle;
     q.dcode = p.dcode;
     copyArray(q.corners, p.corners, 3616, "allocating footprint poly segment storage");

@@ -303,6 +303,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     returnToMark(reader, mark);
     return false;
   }
+  // Room for every counted line, the close_polyline line included.
   allocateEntries(polyline.corners, counted, 2106, "allocating footprint poly corner space");
   returnToMark(reader, mark);
 
@@ -343,7 +344,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     return false;
   }
   // The close_polyline line is not a corner.
-  polyline.cornerCount = static_cast<int32_t>(counted - (polyline.closed ? 1 : 0));
+  polyline.corners.resize(counted - (polyline.closed ? 1 : 0));
   return true;
 }
 

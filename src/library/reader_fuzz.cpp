@@ -44,10 +44,6 @@ void checkInvariants(const LoadState& load, const Library& library) {
     require(footprint->author.size() <= MAX_TEXT_LENGTH);
     require(footprint->description.size() <= MAX_TEXT_LENGTH);
     for (const FootprintText& text : footprint->texts) require(text.text.size() <= MAX_TEXT_LENGTH);
-    for (const Polyline& polyline : footprint->polylines) {
-      require(polyline.cornerCount >= 0);
-      require(static_cast<size_t>(polyline.cornerCount) <= polyline.corners.size());
-    }
     for (const Pin& pin : footprint->pins) require(pin.name.size() <= MAX_NAME_LENGTH);
     if (footprint->hasDataErrors()) ++withErrors;
   }

@@ -77,7 +77,7 @@ TEST(ReadLibrary, ReadsEveryHeaderRecordInItsUnit) {
   const Polyline& p = f.polylines[0];
   EXPECT_DOUBLE_EQ(p.width, 0.008);
   EXPECT_EQ(p.closed, 1u);
-  EXPECT_EQ(p.cornerCount, 2);
+  EXPECT_EQ(p.corners.size(), 2u);
   EXPECT_EQ(p.closeStyle, 2u);
   EXPECT_DOUBLE_EQ(p.corners[1].y, 0.05);
   EXPECT_EQ(p.corners[1].sideStyle, 1u);
@@ -343,9 +343,8 @@ TEST(ReadLibrary, Polylines) {
     const Footprint& f = r.footprint();
     ASSERT_EQ(f.polylines.size(), c.polylines) << c.what;
     if (c.polylines == 0) continue;
-    EXPECT_EQ(f.polylines[0].cornerCount, c.corners) << c.what;
+    EXPECT_EQ(f.polylines[0].corners.size(), static_cast<size_t>(c.corners)) << c.what;
     EXPECT_EQ(f.polylines[0].closed, c.closed) << c.what;
-    EXPECT_GE(f.polylines[0].corners.size(), static_cast<size_t>(c.corners)) << c.what;
   }
 }
 

@@ -189,12 +189,7 @@ void writeFootprint(Output& out, const Footprint& fp, bool first) {
     out.put("  outline_polyline: %s ", L(poly.width).c_str());
     out.put("%s ", L(poly.x).c_str());
     out.put("%s\n", L(poly.y).c_str());
-    // cornerCount never exceeds the corners held; the bound keeps a
-    // hand-built record from being read past its end.
-    size_t corners = poly.cornerCount > 0 ? static_cast<size_t>(poly.cornerCount) : 0;
-    if (corners > poly.corners.size()) corners = poly.corners.size();
-    for (size_t i = 0; i < corners; ++i) {
-      const Corner& corner = poly.corners[i];
+    for (const Corner& corner : poly.corners) {
       out.put("    next_corner: %s ", L(corner.x).c_str());
       out.put("%s %u\n", L(corner.y).c_str(), corner.sideStyle);
     }

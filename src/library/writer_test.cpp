@@ -98,15 +98,13 @@ TEST(WriteLibrary, ExactLayout) {
   closed.width = 0.01;
   closed.x = -0.02;
   closed.y = -0.02;
-  closed.corners = {{0.02, -0.02, 0}, {0.02, 0.02, 1}, {0, 0, 0}};
-  closed.cornerCount = 2;
+  closed.corners = {{0.02, -0.02, 0}, {0.02, 0.02, 1}};
   closed.closed = 1;
   closed.closeStyle = 2;
   a.polylines.push_back(closed);
   Polyline open;
   open.width = 0.001;
   open.corners = {{1.0 / 3.0, 0, 0}};
-  open.cornerCount = 1;
   a.polylines.push_back(open);
 
   a.pins.resize(3);
@@ -444,8 +442,7 @@ void makeFootprint(Generator& g, Library& library) {
     poly.y = g.length(fileToInch);
     poly.closed = g.chance() ? 1 : 0;
     // An open polyline needs a corner: without one the reader reports it.
-    poly.cornerCount = g.below(4) + (poly.closed ? 0 : 1);
-    for (int c = 0; c < poly.cornerCount; ++c) {
+    for (int c = 0, corners = g.below(4) + (poly.closed ? 0 : 1); c < corners; ++c) {
       poly.corners.push_back({g.length(fileToInch), g.length(fileToInch), g.any32()});
     }
     if (poly.closed) poly.closeStyle = g.any32();
@@ -542,9 +539,8 @@ void expectReadBack(const Footprint& got, const Footprint& want) {
     EXPECT_EQ(a.x, R(b.x)) << n;
     EXPECT_EQ(a.y, R(b.y)) << n;
     EXPECT_EQ(a.closed, b.closed) << n;
-    ASSERT_EQ(a.cornerCount, b.cornerCount) << n;
-    ASSERT_GE(a.corners.size(), static_cast<size_t>(a.cornerCount)) << n;
-    for (size_t c = 0; c < static_cast<size_t>(b.cornerCount); ++c) {
+    ASSERT_EQ(a.corners.size(), b.corners.size()) << n;
+    for (size_t c = 0; c < b.corners.size(); ++c) {
       EXPECT_EQ(a.corners[c].x, R(b.corners[c].x)) << n;
       EXPECT_EQ(a.corners[c].y, R(b.corners[c].y)) << n;
       EXPECT_EQ(a.corners[c].sideStyle, b.corners[c].sideStyle) << n;

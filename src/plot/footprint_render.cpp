@@ -85,13 +85,7 @@ void drawSide(LayerCanvas& layer, double x1, double y1, double x2, double y2, ui
 void drawPolyline(LayerCanvas& silk, const Polyline& line, double dx, double dy) {
   const double startX = line.x + dx, startY = line.y + dy;
   double x = startX, y = startY;
-  int corners = line.cornerCount;
-  if (corners < 0) corners = 0;
-  if (static_cast<size_t>(corners) > line.corners.size()) {
-    corners = static_cast<int>(line.corners.size());
-  }
-  for (int i = 0; i < corners; ++i) {
-    const Corner& corner = line.corners[i];
+  for (const Corner& corner : line.corners) {
     const double toX = corner.x + dx, toY = corner.y + dy;
     drawSide(silk, x, y, toX, toY, corner.sideStyle);
     x = toX;

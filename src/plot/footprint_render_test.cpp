@@ -210,7 +210,6 @@ TEST(OutlineArc, QuarterEllipsesBulgeToTheSideOfTheirStyle) {
       line.x = d.x1;
       line.y = d.y1;
       line.corners = {{d.x2, d.y2, style}};
-      line.cornerCount = 1;
       Footprint f;
       f.polylines.push_back(line);
       renderFootprint(fx.plot, fx.canvas, f, 0, 0);
@@ -243,7 +242,6 @@ TEST(OutlineArc, UnitArcFirstPoints) {
     Polyline line;
     line.dcode = 10;
     line.corners = {{1, 1, style}};
-    line.cornerCount = 1;
     Footprint f;
     f.polylines.push_back(line);
     renderFootprint(fx.plot, fx.canvas, f, 0, 0);
@@ -263,7 +261,6 @@ TEST(OutlineArc, SidesWithAnEqualCoordinateAreStraight) {
   // Up with an arc style, across with an arc style, then closed with style 1
   // along the diagonal back to the start.
   line.corners = {{0, 1, 1}, {1, 1, 2}};
-  line.cornerCount = 2;
   line.closed = 1;
   line.closeStyle = 0;
   Footprint f;
