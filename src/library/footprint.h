@@ -116,7 +116,9 @@ struct GlueSpot {
   double diameter = 0, x = 0, y = 0;
 };
 
-struct Footprint {
+// A footprint's own fields, all but its element arrays, so that one
+// assignment copies every one of them.
+struct FootprintHeader {
   std::string name;         // at most MAX_NAME_LENGTH
   std::string author;       // at most MAX_TEXT_LENGTH
   std::string source;       // at most MAX_TEXT_LENGTH
@@ -137,6 +139,9 @@ struct Footprint {
   double centroidX = 0, centroidY = 0;
   double refHeight = 0, refWidth = 0, refX = 0, refY = 0;
   double valueHeight = 0, valueWidth = 0, valueX = 0, valueY = 0;
+};
+
+struct Footprint : FootprintHeader {
   std::vector<FootprintText> texts;   // textCount = texts.size()
   std::vector<GlueSpot> glueSpots;    // glueCount = glueSpots.size()
   std::vector<Polyline> polylines;    // polylineCount = polylines.size()

@@ -45,8 +45,9 @@ void place(Library& destination, int destinationIndex, std::unique_ptr<Footprint
   }
 }
 
+// Copies with the fatal stop `code` should memory run out.
 template <typename T>
-void copyArray(std::vector<T>& to, const std::vector<T>& from, int code, const char* what) {
+void copyOrStop(T& to, const T& from, int code, const char* what) {
   try {
     to = from;
   } catch (const std::bad_alloc&) {
@@ -74,64 +75,25 @@ int copyFootprint(Library& destination, int destinationIndex, const Library& sou
   std::unique_ptr<Footprint> copy;
   try {
     copy.reset(new Footprint);
-    // Every scalar and text field; the arrays follow one by one so that each
-    // can name its own failure.
-    copy->name = from.name;
-    copy->author = from.author;
-    copy->source = from.source;
-    copy->description = from.description;
+    // The header in one assignment; the arrays follow one by one so that
+    // each can name its own failure.
+    static_cast<FootprintHeader&>(*copy) = from;
   } catch (const std::bad_alloc&) {
     fatalError(3575, "allocating footprint storage");
   }
-  {
-    Footprint& to = *copy;
-    to.flags = from.flags;
-    to.units = from.units;
-    to.centroidType = from.centroidType;
-    to.centroidAngle = from.centroidAngle;
-    to.refAngle = from.refAngle;
-    to.valueAngle = from.valueAngle;
-    to.refTextDcode = from.refTextDcode;
-    to.valueTextDcode = from.valueTextDcode;
-    to.centroidDcode = from.centroidDcode;
-    to.angleDcode = from.angleDcode;
-    to.labelDcode = from.labelDcode;
-    to.pinNameDcode = from.pinNameDcode;
-    to.bottomPinNameDcode = from.bottomPinNameDcode;
-    to.plotCount = from.plotCount;
-    to.nameFlags = from.nameFlags;
-    to.errorCount = from.errorCount;
-    for (int i = 0; i < 4; ++i) to.selRect[i] = from.selRect[i];
-    to.centroidX = from.centroidX;
-    to.centroidY = from.centroidY;
-    to.refHeight = from.refHeight;
-    to.refWidth = from.refWidth;
-    to.refX = from.refX;
-    to.refY = from.refY;
-    to.valueHeight = from.valueHeight;
-    to.valueWidth = from.valueWidth;
-    to.valueX = from.valueX;
-    to.valueY = from.valueY;
-  }
-  copyArray(copy->texts, from.texts, 3589, "allocating footprint text storage");
-  copyArray(copy->glueSpots, from.glueSpots, 3598, "allocating footprint glue storage");
+  copyOrStop(copy->texts, from.texts, 3589, "allocating footprint text storage");
+  copyOrStop(copy->glueSpots, from.glueSpots, 3598, "allocating footprint glue storage");
   try {
     copy->polylines.resize(from.polylines.size());
   } catch (const std::bad_alloc&) {
     fatalError(3607, "allocating footprint poly storage");
   }
   for (size_t i = 0; i < from.polylines.size(); ++i) {
-    const Polyline& p = from.polylines[i];
-    Polyline& q = copy->polylines[i];
-    q.width = p.width;
-    q.x = p.x;
-    q.y = p.y;
-    q.closed = p.closed;
-    q.closeStyle = p.closeStyle;
-    q.dcode = p.dcode;
-    copyArray(q.corners, p.corners, 3616, "allocating footprint poly segment storage");
+    // Only the corners need memory of their own.
+    copyOrStop(copy->polylines[i], from.polylines[i], 3616,
+              "allocating footprint poly segment storage");
   }
-  copyArray(copy->pins, from.pins, 3630, "allocating footprint pin storage");
+  copyOrStop(copy->pins, from.pins, 3630, "allocating footprint pin storage");
   place(destination, destinationIndex, std::move(copy));
   return 0;
 }

@@ -471,102 +471,15 @@ struct ReadBack {
   }
 };
 
-void expectPad(const Pad& got, const Pad& want, const ReadBack& R, const std::string& where) {
-  EXPECT_EQ(got.shape, want.shape) << where;
-  EXPECT_EQ(got.width, R(want.width)) << where;
-  EXPECT_EQ(got.len1, R(want.len1)) << where;
-  EXPECT_EQ(got.len2, R(want.len2)) << where;
-  EXPECT_EQ(got.radius, R(want.radius)) << where;
-  EXPECT_EQ(got.connect, want.connect) << where;
-}
-
-void expectReadBack(const Footprint& got, const Footprint& want) {
-  const std::string& n = want.name;
-  bool mil = want.units == UNITS_MIL;
-  ReadBack R{mil ? INCH_TO_MIL : INCH_TO_NM, mil ? MIL_TO_INCH : NM_TO_INCH};
-  EXPECT_EQ(got.name, want.name);
-  EXPECT_EQ(got.author, want.author) << n;
-  EXPECT_EQ(got.source, want.source) << n;
-  EXPECT_EQ(got.description, want.description) << n;
-  EXPECT_EQ(got.units, mil ? UNITS_MIL : UNITS_NM) << n;
-  EXPECT_EQ(got.flags, want.flags) << n;
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(got.selRect[i], R(want.selRect[i])) << n;
-  EXPECT_EQ(got.refHeight, R(want.refHeight)) << n;
-  EXPECT_EQ(got.refX, R(want.refX)) << n;
-  EXPECT_EQ(got.refY, R(want.refY)) << n;
-  EXPECT_EQ(got.refAngle, want.refAngle) << n;
-  EXPECT_EQ(got.refWidth, R(want.refWidth)) << n;
-  if (want.flags & FP_VALUE_TEXT) {
-    EXPECT_EQ(got.valueHeight, R(want.valueHeight)) << n;
-    EXPECT_EQ(got.valueX, R(want.valueX)) << n;
-    EXPECT_EQ(got.valueY, R(want.valueY)) << n;
-    EXPECT_EQ(got.valueAngle, want.valueAngle) << n;
-    EXPECT_EQ(got.valueWidth, R(want.valueWidth)) << n;
-  }
-  if (want.flags & FP_CENTROID) {
-    EXPECT_EQ(got.centroidType, want.centroidType) << n;
-    EXPECT_EQ(got.centroidX, R(want.centroidX)) << n;
-    EXPECT_EQ(got.centroidY, R(want.centroidY)) << n;
-    if (want.flags & FP_CENTROID_ANGLE) {
-      EXPECT_EQ(got.centroidAngle, want.centroidAngle) << n;
-    }
-  }
-  ASSERT_EQ(got.glueSpots.size(), want.glueSpots.size()) << n;
-  for (size_t i = 0; i < want.glueSpots.size(); ++i) {
-    EXPECT_EQ(got.glueSpots[i].tag, want.glueSpots[i].tag) << n;
-    EXPECT_EQ(got.glueSpots[i].diameter, R(want.glueSpots[i].diameter)) << n;
-    EXPECT_EQ(got.glueSpots[i].x, R(want.glueSpots[i].x)) << n;
-    EXPECT_EQ(got.glueSpots[i].y, R(want.glueSpots[i].y)) << n;
-  }
-  ASSERT_EQ(got.texts.size(), want.texts.size()) << n;
-  for (size_t i = 0; i < want.texts.size(); ++i) {
-    const FootprintText& a = got.texts[i];
-    const FootprintText& b = want.texts[i];
-    EXPECT_EQ(a.text, b.text) << n;
-    EXPECT_EQ(a.height, R(b.height)) << n;
-    EXPECT_EQ(a.x, R(b.x)) << n;
-    EXPECT_EQ(a.y, R(b.y)) << n;
-    EXPECT_EQ(a.angle, b.angle) << n;
-    EXPECT_EQ(a.strokeWidth, R(b.strokeWidth)) << n;
-    EXPECT_EQ(a.mirror, b.mirror) << n;
-    EXPECT_EQ(a.tag, b.tag) << n;
-  }
-  ASSERT_EQ(got.polylines.size(), want.polylines.size()) << n;
-  for (size_t i = 0; i < want.polylines.size(); ++i) {
-    const Polyline& a = got.polylines[i];
-    const Polyline& b = want.polylines[i];
-    EXPECT_EQ(a.width, R(b.width)) << n;
-    EXPECT_EQ(a.x, R(b.x)) << n;
-    EXPECT_EQ(a.y, R(b.y)) << n;
-    EXPECT_EQ(a.closed, b.closed) << n;
-    ASSERT_EQ(a.corners.size(), b.corners.size()) << n;
-    for (size_t c = 0; c < b.corners.size(); ++c) {
-      EXPECT_EQ(a.corners[c].x, R(b.corners[c].x)) << n;
-      EXPECT_EQ(a.corners[c].y, R(b.corners[c].y)) << n;
-      EXPECT_EQ(a.corners[c].sideStyle, b.corners[c].sideStyle) << n;
-    }
-    if (b.closed) {
-      EXPECT_EQ(a.closeStyle, b.closeStyle) << n;
-    }
-  }
-  ASSERT_EQ(got.pinCount(), want.pinCount()) << n;
-  for (size_t i = 0; i < want.pins.size(); ++i) {
-    const Pin& a = got.pins[i];
-    const Pin& b = want.pins[i];
-    std::string where = n + " pin " + b.name;
-    EXPECT_EQ(a.name, b.name) << where;
-    EXPECT_EQ(a.holeDiameter, R(b.holeDiameter)) << where;
-    EXPECT_EQ(a.x, R(b.x)) << where;
-    EXPECT_EQ(a.y, R(b.y)) << where;
-    EXPECT_EQ(a.angle, b.angle) << where;
-    EXPECT_EQ(a.hasTopPad, b.hasTopPad) << where;
-    EXPECT_EQ(a.hasInnerPad, b.hasInnerPad) << where;
-    EXPECT_EQ(a.hasBottomPad, b.hasBottomPad) << where;
-    EXPECT_EQ(a.flags, b.flags) << where;
-    for (int s = 0; s < PAD_SLOT_COUNT; ++s) {
-      expectPad(a.pads[s], b.pads[s], R, where + " slot " + std::to_string(s));
-    }
-  }
+// The footprint as it reads back after a write: lengths rounded as the
+// writer writes them in the footprint's units, and no units record read as
+// nanometres.
+void expectReadBack(const Footprint& got, const Footprint& written) {
+  bool mil = written.units == UNITS_MIL;
+  ReadBack readBack{mil ? INCH_TO_MIL : INCH_TO_NM, mil ? MIL_TO_INCH : NM_TO_INCH};
+  Footprint want = written;
+  want.units = mil ? UNITS_MIL : UNITS_NM;
+  test_support::expectSameFootprint(got, want, {readBack});
 }
 
 // A number written as "-0" reads back as a negative zero, and the writer
