@@ -83,8 +83,6 @@ struct Pin {
   uint32_t hasTopPad = 0, hasInnerPad = 0, hasBottomPad = 0;
   uint32_t flags = 0;
   Pad pads[PAD_SLOT_COUNT];
-  // plot working fields
-  int32_t topPadDcode = 0, innerPadDcode = 0, bottomPadDcode = 0, holeDcode = 0;
 };
 
 struct Corner {
@@ -97,7 +95,6 @@ struct Polyline {
   std::vector<Corner> corners;  // the next_corner records, in file order
   uint32_t closed = 0;
   uint32_t closeStyle = 0;
-  int32_t dcode = 0;
 };
 
 struct FootprintText {
@@ -107,12 +104,10 @@ struct FootprintText {
   double strokeWidth = 0;
   uint32_t mirror = 0;
   uint32_t tag = 0;
-  int32_t dcode = 0;
 };
 
 struct GlueSpot {
   uint32_t tag = 0;
-  int32_t dcode = 0;
   double diameter = 0, x = 0, y = 0;
 };
 
@@ -129,10 +124,6 @@ struct FootprintHeader {
   uint32_t centroidAngle = 0;
   uint32_t refAngle = 0;
   uint32_t valueAngle = 0;
-  // plot working fields
-  int32_t refTextDcode = 0, valueTextDcode = 0, centroidDcode = 0, angleDcode = 0,
-          labelDcode = 0, pinNameDcode = 0, bottomPinNameDcode = 0;
-  int32_t plotCount = 0;
   uint32_t nameFlags = 0;
   uint32_t errorCount = 0;  // 0 or 1: reading stops at a footprint's first error
   double selRect[4] = {0, 0, 0, 0};  // x1, y1, x2, y2

@@ -84,7 +84,7 @@ TEST(WriteLibrary, ExactLayout) {
   a.centroidX = 0.001;
   a.centroidY = -0.002;
   a.centroidAngle = 45;
-  a.glueSpots.push_back({3, 0, 0.02, 0.0005, 0});
+  a.glueSpots.push_back({3, 0.02, 0.0005, 0});
   FootprintText text;
   text.text = "T1";
   text.height = 0.03;
@@ -148,7 +148,7 @@ TEST(WriteLibrary, ExactLayout) {
   b.flags = FP_CENTROID;  // no angle; glue spots without FP_GLUE stay unwritten
   b.centroidX = 0.001;
   b.centroidY = -1e-14;
-  b.glueSpots.push_back({1, 0, 0.01, 0, 0});
+  b.glueSpots.push_back({1, 0.01, 0, 0});
   b.pins.resize(1);
   Pin& smt = b.pins[0];  // SMT whose top pad has no shape: the bottom side
   smt.name = "A1";
@@ -419,7 +419,7 @@ void makeFootprint(Generator& g, Library& library) {
   if (g.chance()) {
     fp.flags |= FP_GLUE;
     for (int i = 0, n = 1 + g.below(3); i < n; ++i) {
-      fp.glueSpots.push_back({g.any32(), 0, g.length(fileToInch), g.length(fileToInch),
+      fp.glueSpots.push_back({g.any32(), g.length(fileToInch), g.length(fileToInch),
                               g.length(fileToInch)});
     }
   }

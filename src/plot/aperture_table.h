@@ -3,14 +3,16 @@
 
 #include "plot/plot_state.h"
 
-// Registers every aperture the footprint needs and stores the D-codes in its
-// records.
-void collectFootprintApertures(PlotState& plot, Footprint& footprint);
+// Registers every aperture the footprint needs; returns their D-codes.
+FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& footprint);
 void sortApertureList(ApertureList& list);
 
 // Returns the D-code of the first entry that is the same as `wanted` (by the
 // rule of its kind), appending `wanted` with the next D-code when there is none.
 int findOrAddAperture(ApertureList& list, const Aperture& wanted);
+// The aperture kind a pad shape is flashed with; 0 for no shape or one
+// without an aperture.
+int apertureKindOfPad(uint32_t shape);
 // The aperture of one pad on the pin's rotation; 0 (nothing added) for no
 // shape or a shape without an aperture.
 int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle);

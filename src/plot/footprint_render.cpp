@@ -31,6 +31,10 @@ bool selectPen(const PlotState& plot, LayerCanvas& canvas, int layer, int dcode)
   return true;
 }
 
+// The D-code of element `i`; 0 (none) for an element the apertures were not
+// collected for.
+int dcodeAt(const std::vector<int>& dcodes, size_t i) { return i < dcodes.size() ? dcodes[i] : 0; }
+
 bool isOblong(uint32_t shape) {
   return shape == SHAPE_RECT || shape == SHAPE_ROUNDED_RECT || shape == SHAPE_OVAL;
 }
@@ -106,19 +110,20 @@ void startRow(SheetLayout& layout) {
 
 }  // namespace
 
-std::string footprintLabel(const Footprint& footprint) {
+std::string footprintLabel(const Footprint& footprint, int plotCount) {
   std::string label = footprint.name;
-  if (footprint.plotCount > 0) {
+  if (plotCount > 0) {
     char copy[24];
-    snprintf(copy, sizeof copy, " (%u)", static_cast<unsigned>(footprint.plotCount) + 1u);
+    snprintf(copy, sizeof copy, " (%u)", static_cast<unsigned>(plotCount) + 1u);
     label += copy;
   }
   return label;
 }
 
-double cellWidth(const Footprint& footprint) {
+double cellWidth(const Footprint& footprint, int plotCount) {
   const double boxWidth = footprint.selRect[2] - footprint.selRect[0];
-  const double labelWidth = LABEL_HEIGHT * static_cast<double>(footprintLabel(footprint).size());
+  const double labelWidth =
+      LABEL_HEIGHT * static_cast<double>(footprintLabel(footprint, plotCount).size());
   return boxWidth > labelWidth ? boxWidth : labelWidth;
 }
 
@@ -171,15 +176,15 @@ void resetLayoutForPlacing(SheetLayout& layout) {
   layout.currentRow = 0;
 }
 
-void measureFootprint(PlotState& plot, const Footprint& footprint) {
-  if (footprint.plotCount > 0 && !plot.allowDuplicatePlots) return;
+void measureFootprint(PlotState& plot, const Footprint& footprint, int plotCount) {
+  if (plotCount > 0 && !plot.allowDuplicatePlots) return;
   SheetLayout& layout = plot.layout;
   if (layout.rowCount == 0) {
     resetLayoutForMeasuring(layout);
     startRow(layout);
     layout.rowCount = 1;
   }
-  const double w = cellWidth(footprint);
+  const double w = cellWidth(footprint, plotCount);
   const double h = footprint.selRect[3] - footprint.selRect[1];
   size_t row = static_cast<size_t>(layout.currentRow);
   if (layout.rowUsedWidth[row] > 0 && layout.rowUsedWidth[row] + w + CELL_GAP > plot.plotWidth) {
@@ -196,9 +201,10 @@ void measureFootprint(PlotState& plot, const Footprint& footprint) {
   }
 }
 
-void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint) {
+void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint,
+                   const FootprintApertures& apertures, int plotCount) {
   SheetLayout& layout = plot.layout;
-  const double w = cellWidth(footprint);
+  const double w = cellWidth(footprint, plotCount);
   if (layout.cursorX > 0 && layout.cursorX + w + CELL_GAP > plot.plotWidth) {
     ++layout.currentRow;
     // The measurement made this row; should a caller place more than it
@@ -207,12 +213,13 @@ void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint) 
     layout.cursorY = layout.rowBaseline[static_cast<size_t>(layout.currentRow)];
     layout.cursorX = 0;
   }
-  renderFootprint(plot, canvas, footprint, layout.cursorX, layout.cursorY);
+  renderFootprint(plot, canvas, footprint, apertures, plotCount, layout.cursorX,
+                  layout.cursorY);
   layout.cursorX += w + CELL_GAP;
 }
 
 void renderFootprint(const PlotState& plot, Canvas& canvas, const Footprint& footprint,
-                     double ox, double oy) {
+                     const FootprintApertures& apertures, int plotCount, double ox, double oy) {
   const StrokeFont& font = fontOf(plot);
   LayerCanvas& top = canvas.layer(LAYER_TOP);
   LayerCanvas& inner = canvas.layer(LAYER_INNER);
@@ -225,67 +232,73 @@ void renderFootprint(const PlotState& plot, Canvas& canvas, const Footprint& foo
   };
   const double dx = ox - footprint.selRect[0];
   const double dy = oy - footprint.selRect[1];
-  const std::string label = footprintLabel(footprint);
+  const std::string label = footprintLabel(footprint, plotCount);
 
   top.remark(label);
-  if (pen(top, LAYER_TOP, footprint.labelDcode)) {
+  if (pen(top, LAYER_TOP, apertures.labelDcode)) {
     top.rectangle(ox, oy, ox + (footprint.selRect[2] - footprint.selRect[0]),
                   oy + (footprint.selRect[3] - footprint.selRect[1]));
     drawText(top, font, label.c_str(), LABEL_HEIGHT, 0, 0, ox, oy - LABEL_DROP);
   }
 
-  if (pen(silk, LAYER_SILK, footprint.refTextDcode)) {
+  if (pen(silk, LAYER_SILK, apertures.refTextDcode)) {
     drawText(silk, font, "REF", footprint.refHeight, quarterTurnsOf(footprint.refAngle), 0,
              footprint.refX + dx, footprint.refY + dy);
   }
-  if ((footprint.flags & FP_VALUE_TEXT) && pen(silk, LAYER_SILK, footprint.valueTextDcode)) {
+  if ((footprint.flags & FP_VALUE_TEXT) && pen(silk, LAYER_SILK, apertures.valueTextDcode)) {
     drawText(silk, font, "VALUE", footprint.valueHeight, quarterTurnsOf(footprint.valueAngle), 0,
              footprint.valueX + dx, footprint.valueY + dy);
   }
   const double centroidX = footprint.centroidX + dx, centroidY = footprint.centroidY + dy;
-  if ((footprint.flags & FP_CENTROID) && pen(silk, LAYER_SILK, footprint.centroidDcode)) {
+  if ((footprint.flags & FP_CENTROID) && pen(silk, LAYER_SILK, apertures.centroidDcode)) {
     silk.flash(centroidX, centroidY);
   }
   // The pointer's aperture carries the angle.
-  if ((footprint.flags & FP_CENTROID_ANGLE) && pen(silk, LAYER_SILK, footprint.angleDcode)) {
+  if ((footprint.flags & FP_CENTROID_ANGLE) && pen(silk, LAYER_SILK, apertures.angleDcode)) {
     silk.flash(centroidX, centroidY);
   }
 
-  for (const FootprintText& text : footprint.texts) {
-    if (!pen(silk, LAYER_SILK, text.dcode)) continue;
+  for (size_t i = 0; i < footprint.texts.size(); ++i) {
+    const FootprintText& text = footprint.texts[i];
+    if (!pen(silk, LAYER_SILK, dcodeAt(apertures.textDcodes, i))) continue;
     drawText(silk, font, text.text.c_str(), text.mirror != 0 ? -text.height : text.height,
              quarterTurnsOf(text.angle), 0, text.x + dx, text.y + dy);
   }
 
-  for (const Pin& pin : footprint.pins) {
+  for (size_t i = 0; i < footprint.pins.size(); ++i) {
+    const Pin& pin = footprint.pins[i];
+    const PinDcodes codes = i < apertures.pins.size() ? apertures.pins[i] : PinDcodes();
     const double px = pin.x + dx, py = pin.y + dy;
     const PinNameStyle topName = pinNameSize(pin, SLOT_TOP_PAD, footprint, px, py);
     const PinNameStyle bottomName = pinNameSize(pin, SLOT_BOTTOM_PAD, footprint, px, py);
-    if (pen(top, LAYER_TOP, pin.topPadDcode)) top.flash(px, py);
-    if (pen(inner, LAYER_INNER, pin.innerPadDcode)) inner.flash(px, py);
-    if (pen(bottom, LAYER_BOTTOM, pin.bottomPadDcode)) bottom.flash(px, py);
-    if (pen(holes, LAYER_HOLES, pin.holeDcode)) holes.flash(px, py);
+    if (pen(top, LAYER_TOP, codes.topPadDcode)) top.flash(px, py);
+    if (pen(inner, LAYER_INNER, codes.innerPadDcode)) inner.flash(px, py);
+    if (pen(bottom, LAYER_BOTTOM, codes.bottomPadDcode)) bottom.flash(px, py);
+    if (pen(holes, LAYER_HOLES, codes.holeDcode)) holes.flash(px, py);
     if ((pin.pads[SLOT_TOP_PAD].shape != 0 || pin.holeDiameter > 0) &&
-        pen(silk, LAYER_SILK, footprint.pinNameDcode)) {
+        pen(silk, LAYER_SILK, apertures.pinNameDcode)) {
       drawText(silk, font, pin.name.c_str(), topName.size, topName.quarterTurns, 1,
                topName.anchorX, topName.anchorY);
     }
     // Seen from the top, a name on the bottom silkscreen reads mirrored.
     if (pin.pads[SLOT_BOTTOM_PAD].shape != 0 && pin.holeDiameter == 0 &&
-        pen(bsilk, LAYER_BSILK, footprint.bottomPinNameDcode)) {
+        pen(bsilk, LAYER_BSILK, apertures.bottomPinNameDcode)) {
       drawText(bsilk, font, pin.name.c_str(), -bottomName.size, bottomName.quarterTurns, 1,
                bottomName.anchorX, bottomName.anchorY);
     }
   }
 
-  for (const Polyline& line : footprint.polylines) {
-    if (!pen(silk, LAYER_SILK, line.dcode)) continue;
-    drawPolyline(silk, line, dx, dy);
+  for (size_t i = 0; i < footprint.polylines.size(); ++i) {
+    if (!pen(silk, LAYER_SILK, dcodeAt(apertures.polylineDcodes, i))) continue;
+    drawPolyline(silk, footprint.polylines[i], dx, dy);
   }
 
   if (footprint.flags & FP_GLUE) {
-    for (const GlueSpot& spot : footprint.glueSpots) {
-      if (pen(silk, LAYER_SILK, spot.dcode)) silk.flash(spot.x + dx, spot.y + dy);
+    for (size_t i = 0; i < footprint.glueSpots.size(); ++i) {
+      const GlueSpot& spot = footprint.glueSpots[i];
+      if (pen(silk, LAYER_SILK, dcodeAt(apertures.glueDcodes, i))) {
+        silk.flash(spot.x + dx, spot.y + dy);
+      }
     }
   }
 }

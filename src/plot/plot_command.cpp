@@ -52,8 +52,8 @@ bool selected(const Footprint& footprint, const std::string& pattern) {
   return footprint.errorCount == 0 && matchName(footprint.name, pattern);
 }
 
-void resetPlotCounts(Library& library) {
-  for (auto& footprint : library.footprints) footprint->plotCount = 0;
+void resetPlotCounts(PlotState& plot, const Library& library) {
+  plot.plotCounts.assign(library.count(), 0);
 }
 
 // A layer can select D-codes 10 to 999 only; a plot that needs more in any
@@ -71,22 +71,23 @@ bool aperturesFit(const PlotState& plot) {
   return fit;
 }
 
-void plotSelection(PlotState& plot, Canvas& canvas, Library& library, const Words& words,
+void plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
                    size_t firstPattern) {
   for (size_t p = firstPattern; p < words.size(); ++p) {
-    for (auto& entry : library.footprints) {
-      Footprint& footprint = *entry;
+    for (size_t i = 0; i < library.footprints.size(); ++i) {
+      const Footprint& footprint = *library.footprints[i];
       if (!matchName(footprint.name, words[p])) continue;
       const char* name = footprint.name.c_str();
+      int& plotCount = plot.plotCounts[i];
       if (footprint.errorCount != 0) {
         out("  %-20s -- has data errors, skipped --\n", name);
-      } else if (footprint.plotCount == 0 || plot.allowDuplicatePlots) {
-        plotFootprint(plot, canvas, footprint);
-        ++footprint.plotCount;
-        if (footprint.plotCount == 1) {
+      } else if (plotCount == 0 || plot.allowDuplicatePlots) {
+        plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
+        ++plotCount;
+        if (plotCount == 1) {
           out("  %-20s plotted\n", name);
         } else {
-          out("  %-20s plotted (%d)\n", name, footprint.plotCount);
+          out("  %-20s plotted (%d)\n", name, plotCount);
         }
       } else {
         out("  %-20s -- dup skipped --\n", name);
@@ -106,16 +107,17 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   size_t firstPattern = readSwitches(plot, words);
   if (firstPattern > words.size()) return;
 
-  Library& library = session.openLibrary;
+  const Library& library = session.openLibrary;
   plot.layout = SheetLayout();
-  resetPlotCounts(library);
+  resetPlotCounts(plot, library);
+  plot.footprintApertures.assign(library.count(), FootprintApertures());
   for (size_t p = firstPattern; p < words.size(); ++p) {
-    for (auto& entry : library.footprints) {
-      Footprint& footprint = *entry;
+    for (size_t i = 0; i < library.footprints.size(); ++i) {
+      const Footprint& footprint = *library.footprints[i];
       if (!selected(footprint, words[p])) continue;
-      collectFootprintApertures(plot, footprint);
-      measureFootprint(plot, footprint);
-      ++footprint.plotCount;
+      plot.footprintApertures[i] = collectFootprintApertures(plot, footprint);
+      measureFootprint(plot, footprint, plot.plotCounts[i]);
+      ++plot.plotCounts[i];
     }
   }
   for (ApertureList& list : plot.apertureLists) sortApertureList(list);
@@ -125,7 +127,7 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
     plot.layout.cursorX = 0;
     plot.layout.cursorY = 0;
     plot.layout.currentRow = 0;
-    resetPlotCounts(library);
+    resetPlotCounts(plot, library);
     if (created == 0) {
       out("\n  Nothing to plot...");
     } else if (created >= 100) {

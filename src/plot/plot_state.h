@@ -67,6 +67,22 @@ struct ApertureList {
   bool needsGlueMacros = false;
 };
 
+// The D-codes one footprint is drawn with, each in its element's layer list
+// (0: the element has no aperture and is left out).
+struct PinDcodes {
+  int topPadDcode = 0, innerPadDcode = 0, bottomPadDcode = 0, holeDcode = 0;
+};
+struct FootprintApertures {
+  int labelDcode = 0;  // top layer: the selection rectangle and the label
+  int refTextDcode = 0, valueTextDcode = 0, centroidDcode = 0, angleDcode = 0;
+  int pinNameDcode = 0;        // silk
+  int bottomPinNameDcode = 0;  // bottom silk
+  std::vector<int> textDcodes;      // one per footprint text
+  std::vector<int> glueDcodes;      // one per glue spot
+  std::vector<int> polylineDcodes;  // one per polyline
+  std::vector<PinDcodes> pins;      // one per pin
+};
+
 // A point no drawn coordinate equals: the first line in a file starts with a move.
 constexpr double POINT_UNSET = 1000000.0;
 
@@ -97,6 +113,10 @@ struct PlotState {
   int framePenDcode = 0;
   int titlePenDcode = 0;
   SheetLayout layout;
+  // By index into the open library: the apertures of each selected
+  // footprint, and how often it has been measured or placed in this pass.
+  std::vector<FootprintApertures> footprintApertures;
+  std::vector<int> plotCounts;
   std::string libraryFileName;
   std::string libraryDirectory;
   const StrokeFont* font = nullptr;
