@@ -64,8 +64,10 @@ enum PadShape : uint32_t {
   SHAPE_OCTAGON = 6
 };
 
-// (360 - a) mod 360 in unsigned 32-bit arithmetic: 90 -> 270, 450 -> 166.
-inline uint32_t flipAngle(uint32_t a) { return (360u - a) % 360u; }
+// (360 - a) mod 360, with `a` first reduced modulo 360 so that an angle of a
+// full turn or more flips like its remainder: 90 -> 270, 450 -> 270, 720 -> 0.
+// The result is below 360, so flipping it again gives back a % 360.
+inline uint32_t flipAngle(uint32_t a) { return (360u - a % 360u) % 360u; }
 
 // One pad slot of a pin. `connect` is meaningful for the three copper slots
 // only, and only its two low bits are stored.
@@ -130,17 +132,24 @@ struct FootprintHeader {
   double centroidX = 0, centroidY = 0;
   double refHeight = 0, refWidth = 0, refX = 0, refY = 0;
   double valueHeight = 0, valueWidth = 0, valueX = 0, valueY = 0;
+  uint32_t declaredPinCount = 0;  // the n_pins record's count (see pinCount)
 };
 
 struct Footprint : FootprintHeader {
   std::vector<FootprintText> texts;   // textCount = texts.size()
   std::vector<GlueSpot> glueSpots;    // glueCount = glueSpots.size()
   std::vector<Polyline> polylines;    // polylineCount = polylines.size()
-  // Always exactly the count of the n_pins record, even when reading stopped
-  // early (the pins not read stay zero-filled).
+  // The pins read. When reading stopped early, the pin that failed is the
+  // last one held: memory grows with what the file holds, not with what its
+  // n_pins record declares.
   std::vector<Pin> pins;
 
-  uint32_t pinCount() const { return static_cast<uint32_t>(pins.size()); }
+  // The count of the n_pins record, even when reading stopped early; the pins
+  // not read count as empty ones (no name, no pads, all values 0).
+  uint32_t pinCount() const {
+    uint32_t held = static_cast<uint32_t>(pins.size());
+    return held > declaredPinCount ? held : declaredPinCount;
+  }
   bool hasDataErrors() const { return errorCount != 0; }
 };
 
@@ -151,6 +160,9 @@ struct Library {
   uint32_t errorCount = 0;
   uint32_t warningCount = 0;
   int32_t changed = 0;
+  // The load stopped at MAX_FOOTPRINTS: the file holds more than the library,
+  // so saving over it would lose the rest.
+  bool loadedInPart = false;
   std::vector<std::unique_ptr<Footprint>> footprints;  // library order
 
   uint32_t count() const { return static_cast<uint32_t>(footprints.size()); }

@@ -11,6 +11,7 @@ void freeFootprintContents(Footprint* footprint) {
   std::vector<GlueSpot>().swap(footprint->glueSpots);
   std::vector<Polyline>().swap(footprint->polylines);
   std::vector<Pin>().swap(footprint->pins);
+  footprint->declaredPinCount = 0;
 }
 
 void removeFootprint(Library& library, uint32_t index) {
@@ -23,6 +24,7 @@ void clearLibrary(Library& library) {
   library.footprints.clear();
   library.attributes = 0;
   library.changed = 0;
+  library.loadedInPart = false;
   library.duplicateCount = 0;
   library.path.clear();
 }

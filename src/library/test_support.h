@@ -232,6 +232,7 @@ inline void expectSameFootprint(const Footprint& got, const Footprint& want,
   EXPECT_EQ(got.valueAngle, want.valueAngle) << n;
   EXPECT_EQ(got.nameFlags, want.nameFlags) << n;
   EXPECT_EQ(got.errorCount, want.errorCount) << n;
+  EXPECT_EQ(got.declaredPinCount, want.declaredPinCount) << n;
   for (int i = 0; i < 4; ++i) length(got.selRect[i], want.selRect[i], "selRect");
   length(got.centroidX, want.centroidX, "centroidX");
   length(got.centroidY, want.centroidY, "centroidY");
