@@ -58,19 +58,19 @@ int deleteFootprints(Library& library, const std::string& pattern, int n, bool e
   } else {
     // Without wildcards only the n-th footprint of exactly that name is a
     // candidate; with errorsOnly the first such one that has data errors.
-    int position = 0;
+    size_t position = 0;
     for (;;) {
-      int match = findFootprint(pattern, position, library);
-      if (match < 0) break;
-      position = match + 1;
+      std::optional<size_t> match = findFootprint(pattern, position, library);
+      if (!match) break;
+      position = *match + 1;
       if (n > 1) {
         n--;
         continue;
       }
-      const Footprint& footprint = *library.footprints[static_cast<size_t>(match)];
+      const Footprint& footprint = *library.footprints[*match];
       if (!removable(footprint, errorsOnly)) continue;
       reportRemoval(library, footprint);
-      removeFootprint(library, static_cast<uint32_t>(match));
+      removeFootprint(library, *match);
       removed++;
       break;
     }
@@ -92,6 +92,7 @@ void addCommand(Session& session, Words& words) {
   Library& scratch = session.scratchLibrary;
   const std::string& pattern = words[2];
 
+  addDefaultExtension(words[1], LIBRARY_EXTENSION);
   int loaded = loadLibrary(words[1], scratch);
   if (loaded < 0) {
     out("\n  Unable to read %s", words[1].c_str());

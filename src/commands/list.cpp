@@ -155,6 +155,7 @@ void listCommand(Session& session, Words& words) {
     return;
   }
   Library& scratch = session.scratchLibrary;
+  addDefaultExtension(words[1], LIBRARY_EXTENSION);
   int loaded = loadLibrary(words[1], scratch);
   if (loaded > 0) {
     // The detail view prints this load's error list itself.

@@ -12,6 +12,7 @@ void testCommand(Session& session, Words& words) {
     return;
   }
   Library& scratch = session.scratchLibrary;
+  addDefaultExtension(words[1], LIBRARY_EXTENSION);
   int loaded = loadLibrary(words[1], scratch);
   if (loaded > 0) {
     out("\n  %u footprint%s found in \"%s\"", static_cast<unsigned>(loaded),

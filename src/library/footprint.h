@@ -174,7 +174,7 @@ constexpr uint32_t ATTRIBUTE_READ_ONLY = 0x1;
 // duplicate-name check.
 struct LibInfo {
   std::string name;
-  int32_t index = 0;
+  size_t index = 0;  // of the footprint in the library
   uint32_t nameFlags = 0;
   uint32_t errorCount = 0;
 };

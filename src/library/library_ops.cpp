@@ -5,16 +5,7 @@
 #include "library/fatal.h"
 #include "library/name_match.h"
 
-void freeFootprintContents(Footprint* footprint) {
-  if (!footprint) return;
-  std::vector<FootprintText>().swap(footprint->texts);
-  std::vector<GlueSpot>().swap(footprint->glueSpots);
-  std::vector<Polyline>().swap(footprint->polylines);
-  std::vector<Pin>().swap(footprint->pins);
-  footprint->declaredPinCount = 0;
-}
-
-void removeFootprint(Library& library, uint32_t index) {
+void removeFootprint(Library& library, size_t index) {
   if (index >= library.count()) return;
   library.footprints.erase(library.footprints.begin() + index);
   library.changed = 1;
@@ -31,19 +22,19 @@ void clearLibrary(Library& library) {
 
 namespace {
 
-// Finds the entry a move or copy writes to: an append slot or the entry to
-// replace. False when the move or copy must fail.
-bool targetAllowed(const Library& destination, int destinationIndex) {
-  if (destinationIndex < 0) return destination.count() < MAX_FOOTPRINTS;
-  return static_cast<uint32_t>(destinationIndex) < destination.count();
+// Whether a move or copy may write to the placement: an append slot below
+// the limit, or an entry that exists.
+bool targetAllowed(const Library& destination, Placement placement) {
+  if (!placement) return destination.count() < MAX_FOOTPRINTS;
+  return *placement < destination.footprints.size();
 }
 
-void place(Library& destination, int destinationIndex, std::unique_ptr<Footprint> footprint) {
+void place(Library& destination, Placement placement, std::unique_ptr<Footprint> footprint) {
   if (footprint->hasDataErrors()) destination.errorCount++;
-  if (destinationIndex < 0) {
+  if (!placement) {
     destination.footprints.push_back(std::move(footprint));
   } else {
-    destination.footprints[static_cast<size_t>(destinationIndex)] = std::move(footprint);
+    destination.footprints[*placement] = std::move(footprint);
   }
 }
 
@@ -59,20 +50,20 @@ void copyOrStop(T& to, const T& from, int code, const char* what) {
 
 }  // namespace
 
-int moveFootprint(Library& destination, int destinationIndex, Library& source,
-                  uint32_t sourceIndex) {
-  if (sourceIndex >= source.count()) return -1;
-  if (!targetAllowed(destination, destinationIndex)) return -1;
+bool moveFootprint(Library& destination, Placement placement, Library& source,
+                   size_t sourceIndex) {
+  if (sourceIndex >= source.footprints.size()) return false;
+  if (!targetAllowed(destination, placement)) return false;
   std::unique_ptr<Footprint> footprint = std::move(source.footprints[sourceIndex]);
-  source.footprints.erase(source.footprints.begin() + sourceIndex);
-  place(destination, destinationIndex, std::move(footprint));
-  return 0;
+  source.footprints.erase(source.footprints.begin() + static_cast<std::ptrdiff_t>(sourceIndex));
+  place(destination, placement, std::move(footprint));
+  return true;
 }
 
-int copyFootprint(Library& destination, int destinationIndex, const Library& source,
-                  uint32_t sourceIndex) {
-  if (sourceIndex >= source.count()) return -1;
-  if (!targetAllowed(destination, destinationIndex)) return -1;
+bool copyFootprint(Library& destination, Placement placement, const Library& source,
+                   size_t sourceIndex) {
+  if (sourceIndex >= source.footprints.size()) return false;
+  if (!targetAllowed(destination, placement)) return false;
   const Footprint& from = *source.footprints[sourceIndex];
   std::unique_ptr<Footprint> copy;
   try {
@@ -96,14 +87,14 @@ int copyFootprint(Library& destination, int destinationIndex, const Library& sou
               "allocating footprint poly segment storage");
   }
   copyOrStop(copy->pins, from.pins, 3630, "allocating footprint pin storage");
-  place(destination, destinationIndex, std::move(copy));
-  return 0;
+  place(destination, placement, std::move(copy));
+  return true;
 }
 
-int findFootprint(const std::string& pattern, int start, const Library& library) {
-  if (start < 0) start = 0;
-  for (uint32_t i = static_cast<uint32_t>(start); i < library.count(); ++i) {
-    if (matchName(library.footprints[i]->name, pattern)) return static_cast<int>(i);
+std::optional<size_t> findFootprint(const std::string& pattern, size_t start,
+                                    const Library& library) {
+  for (size_t i = start; i < library.footprints.size(); ++i) {
+    if (matchName(library.footprints[i]->name, pattern)) return i;
   }
-  return -1;
+  return std::nullopt;
 }

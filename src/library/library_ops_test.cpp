@@ -65,7 +65,7 @@ TEST(CopyFootprint, CopiesEveryFieldIntoItsOwnStorage) {
   Footprint& original = addEveryField(source, "FULL");
   Library destination;
   addFootprint(destination, "OLD");
-  ASSERT_EQ(copyFootprint(destination, -1, source, 0), 0);
+  ASSERT_TRUE(copyFootprint(destination, APPEND, source, 0));
   ASSERT_EQ(destination.count(), 2u);
   expectSameFootprint(*destination.footprints[1], original);
   // A data error counts in the library it is copied into.
@@ -73,7 +73,7 @@ TEST(CopyFootprint, CopiesEveryFieldIntoItsOwnStorage) {
 
   // In place of an entry, and deep: the copy keeps its values when the
   // original changes.
-  ASSERT_EQ(copyFootprint(destination, 0, source, 0), 0);
+  ASSERT_TRUE(copyFootprint(destination, 0, source, 0));
   ASSERT_EQ(destination.count(), 2u);
   original.polylines[0].corners[1].x = 9;
   original.pins[0].pads[SLOT_BOTTOM_PAD].width = 9;
@@ -87,12 +87,12 @@ TEST(CopyFootprint, RefusesMissingEntriesAndAFullLibrary) {
   Library source;
   addFootprint(source, "A");
   Library destination;
-  EXPECT_EQ(copyFootprint(destination, -1, source, 1), -1);
-  EXPECT_EQ(copyFootprint(destination, 0, source, 0), -1);  // no entry 0 to replace
+  EXPECT_FALSE(copyFootprint(destination, APPEND, source, 1));
+  EXPECT_FALSE(copyFootprint(destination, 0, source, 0));  // no entry 0 to replace
   for (uint32_t i = 0; i < MAX_FOOTPRINTS; ++i) addFootprint(destination, "X");
-  EXPECT_EQ(copyFootprint(destination, -1, source, 0), -1);
+  EXPECT_FALSE(copyFootprint(destination, APPEND, source, 0));
   EXPECT_EQ(destination.count(), MAX_FOOTPRINTS);
-  EXPECT_EQ(copyFootprint(destination, 5, source, 0), 0);
+  EXPECT_TRUE(copyFootprint(destination, 5, source, 0));
   EXPECT_EQ(destination.footprints[5]->name, "A");
 }
 

@@ -28,12 +28,11 @@ platform::File openLibraryFile(std::string& path, const char* mode) {
 
 uint32_t fileAttributes(const std::string& path) { return platform::fileAttributes(path); }
 
-int loadLibrary(std::string& path, Library& library) {
+int loadLibrary(const std::string& path, Library& library) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
-  addDefaultExtension(path, LIBRARY_EXTENSION);
   if (path.size() > MAX_PATH_LENGTH) return -1;
-  platform::File stream = openLibraryFile(path, "r");
+  platform::File stream = platform::openText(path, "r");
   if (!stream) return -1;
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
@@ -104,8 +103,8 @@ void checkDuplicateNames(LoadState& load, Library& library) {
   }
   for (uint32_t i = 0; i < library.count() && i < table.size(); ++i) {
     const LibInfo& entry = table[i];
-    if (entry.index >= 0 && static_cast<uint32_t>(entry.index) < library.count()) {
-      Footprint& footprint = *library.footprints[static_cast<size_t>(entry.index)];
+    if (entry.index < library.footprints.size()) {
+      Footprint& footprint = *library.footprints[entry.index];
       footprint.nameFlags = entry.nameFlags;
       footprint.errorCount = entry.errorCount;
     }

@@ -19,10 +19,10 @@ platform::File openLibraryFile(std::string& path, const char* mode);
 // Attribute bits of the file (bit 0 read-only), 0 when there is none.
 uint32_t fileAttributes(const std::string& path);
 
-// Loads the file into the empty `library`. Returns the number of footprints
-// read, 0 for none, -1 when the file cannot be opened (then nothing changed).
-// `path` gets the default extension in place.
-int loadLibrary(std::string& path, Library& library);
+// Loads the file `path` (as it is: callers add the default extension) into
+// the empty `library`. Returns the number of footprints read, 0 for none, -1
+// when the file cannot be opened (then nothing changed).
+int loadLibrary(const std::string& path, Library& library);
 
 // Closes the error list of a load that a fatal error stopped.
 void closeOpenErrorList();

@@ -431,7 +431,7 @@ uint32_t readLibrary(LoadState& load, Library& library) {
   while (library.count() < MAX_FOOTPRINTS) {
     if (!scanForFootprint(load.reader)) return library.count();
     std::unique_ptr<Footprint> footprint = newFootprint();
-    load.currentIndex = static_cast<int32_t>(library.count());
+    load.currentIndex = library.footprints.size();
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
   }

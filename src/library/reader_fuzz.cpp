@@ -32,9 +32,9 @@ void require(bool condition) {
 void checkInvariants(const LoadState& load, const Library& library) {
   require(library.count() <= MAX_FOOTPRINTS);
   require(load.libInfoCount() == library.count());
-  std::set<int32_t> indexes;
+  std::set<size_t> indexes;
   for (const LibInfo& entry : load.libInfoTable) {
-    require(entry.index >= 0 && static_cast<uint32_t>(entry.index) < library.count());
+    require(entry.index < library.footprints.size());
     require(indexes.insert(entry.index).second);
     require(entry.errorCount <= 1);
   }

@@ -202,7 +202,7 @@ TEST(ReadLibrary, SecondNameRecordKeepsOneLibInfoEntryAndSaysSo) {
   EXPECT_EQ(r.load.libInfoTable[0].name, "B");
   EXPECT_EQ(r.load.libInfoTable[0].errorCount, 1u);
   EXPECT_EQ(r.load.libInfoTable[1].name, "C");
-  EXPECT_EQ(r.load.libInfoTable[1].index, 1);
+  EXPECT_EQ(r.load.libInfoTable[1].index, 1u);
   EXPECT_EQ(r.messages, message(4, "sel_rect record missing 1 parameter", "B"));
 }
 

@@ -97,9 +97,9 @@ std::string layerFilePath(const PlotState& plot, int layer) {
          ".gbr";
 }
 
-int createLayerFiles(PlotState& plot) {
+LayerFilesMade createLayerFiles(PlotState& plot) {
   for (LayerFile& layerFile : plot.layerFiles) layerFile = LayerFile();
-  int result = 0;
+  LayerFilesMade result;
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     const ApertureList& list = plot.apertureLists[layer];
     if (list.entries.empty()) continue;
@@ -107,11 +107,11 @@ int createLayerFiles(PlotState& plot) {
     platform::File opened = platform::openText(path, "w");
     if (!opened) {
       out("\nUnable to create %s !\n", path.c_str());
-      result += 100;
+      ++result.failed;
       continue;
     }
     out("  %-16s created\n", path.c_str());
-    result += 1;
+    ++result.created;
     FILE* file = opened.get();
     plot.layerFiles[layer].file = std::move(opened);
     writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");

@@ -123,14 +123,12 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   for (ApertureList& list : plot.apertureLists) sortApertureList(list);
 
   if (aperturesFit(plot)) {
-    int created = createLayerFiles(plot);
-    plot.layout.cursorX = 0;
-    plot.layout.cursorY = 0;
-    plot.layout.currentRow = 0;
+    const LayerFilesMade files = createLayerFiles(plot);
+    resetLayoutForPlacing(plot.layout);
     resetPlotCounts(plot, library);
-    if (created == 0) {
+    if (files.created == 0 && files.failed == 0) {
       out("\n  Nothing to plot...");
-    } else if (created >= 100) {
+    } else if (files.failed > 0) {
       out("Plot aborted\n");
     } else {
       out("\n");
