@@ -46,7 +46,7 @@ const char* marker(const platform::DirEntry& entry, uint32_t attribute, const ch
 }  // namespace
 
 void listDirectory(Session& session, const std::string& pattern) {
-  const std::string prefix = directoryOf(pattern);
+  const std::string prefix = platform::directoryPart(pattern);
   platform::DirEntry entry;
   platform::SearchError error = platform::SearchError::None;
   platform::DirSearchHandle search = platform::findFirstEntry(pattern, entry, error);

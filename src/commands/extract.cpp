@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "commands/list.h"
-#include "commands/session.h"
+#include "session/session.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
 #include "library/console.h"

@@ -12,8 +12,6 @@ std::string quotedPath(const std::string& path) {
   return "\"" + path + "\"";
 }
 
-std::string directoryOf(const std::string& path) { return platform::directoryPart(path); }
-
 namespace {
 
 const char* entryEnding(uint32_t count) { return count == 1 ? "y" : "ies"; }

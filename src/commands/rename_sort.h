@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // The n-th footprint (counting from 1; below 1 counts as 1) named exactly
 // `name`.

@@ -112,7 +112,7 @@ void saveAs(Session& session, const std::string& name) {
   if (!readsBackWhole(library)) return;
   std::string probe = savePath;
   if (openLibraryFile(probe, "r")) {
-    if (fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
+    if (platform::fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
       out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
       return;
     }
@@ -136,7 +136,7 @@ void saveAs(Session& session, const std::string& name) {
   // it has a writable file of its own.
   setLimited(session.libraryFileName, platform::lastComponent(savePath), MAX_FILE_NAME_LENGTH);
   setLimited(library.path, savePath, MAX_PATH_LENGTH);
-  library.attributes = fileAttributes(savePath);
+  library.attributes = platform::fileAttributes(savePath);
   library.loadedInPart = false;
   saveComplete(library);
 }

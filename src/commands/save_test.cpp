@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 #include "library/writer.h"
 
 namespace {

@@ -26,8 +26,6 @@ platform::File openLibraryFile(std::string& path, const char* mode) {
   return platform::openText(path, mode);
 }
 
-uint32_t fileAttributes(const std::string& path) { return platform::fileAttributes(path); }
-
 int loadLibrary(const std::string& path, Library& library) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
@@ -55,7 +53,7 @@ int loadLibrary(const std::string& path, Library& library) {
   load.errorStream = nullptr;
   g_openErrorList.reset();
   setLimited(library.path, path, MAX_PATH_LENGTH);
-  library.attributes = fileAttributes(path);
+  library.attributes = platform::fileAttributes(path);
   library.changed = 0;
   library.duplicateCount = 0;
   checkDuplicateNames(load, library);

@@ -16,9 +16,6 @@ void addDefaultExtension(std::string& path, const char* extension);
 // addDefaultExtension(path, ".fpl"), then opens the file as text ("r" or "w").
 platform::File openLibraryFile(std::string& path, const char* mode);
 
-// Attribute bits of the file (bit 0 read-only), 0 when there is none.
-uint32_t fileAttributes(const std::string& path);
-
 // Loads the file `path` (as it is: callers add the default extension) into
 // the empty `library`. Returns the number of footprints read, 0 for none, -1
 // when the file cannot be opened (then nothing changed).

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/reader.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace reader_test {
 

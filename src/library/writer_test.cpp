@@ -11,7 +11,7 @@
 #include "library/diagnostics.h"
 #include "library/line_reader.h"
 #include "library/reader.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

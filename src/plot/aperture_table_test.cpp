@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

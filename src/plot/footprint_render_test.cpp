@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 #include "plot/aperture_table.h"
 #include "plot/gerber_canvas.h"
 

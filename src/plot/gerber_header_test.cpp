@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "library/console.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 #include "plot/aperture_table.h"
 #include "plot/plot_command.h"
 #include "library/version.h"

@@ -1,7 +1,7 @@
 // Plot: selected footprints to Gerber layer files.
 #pragma once
 
-#include "commands/session.h"
+#include "session/session.h"
 #include "plot/plot_state.h"
 
 // `words` are the words after "Plot" (the interpreter has appended "*" when

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "library/console.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "plot/gerber_primitives_testing.h"
+#include "plot/gerber_primitives_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 #include "shell/line_source.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/session.h"
+#include "session/session.h"
 #include "font/stroke_font.h"
 #include "library/console.h"
 #include "library/fatal.h"

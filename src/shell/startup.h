@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 #include "library/version.h"
 
 constexpr const char* DEFAULT_LIBRARY_NAME = "user_created";

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/session.h"
+#include "session/session.h"
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/loader.h"

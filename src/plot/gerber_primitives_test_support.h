@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 #include "plot/gerber_canvas.h"
 #include "plot/plot_state.h"
 
