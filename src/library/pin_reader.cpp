@@ -64,14 +64,11 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
     if (side == Copper::Bottom) fatalError(2503, "bad fp bottom_pad record");
-    unsigned missing = 4 - read;
     if (side == Copper::Top) {
-      error(load, footprint,
-            formatText("top_pad record missing %u parameter%s", missing, pluralEnding(missing)));
+      error(load, footprint, missingParameters("top_pad record", 4, read));
       pad = Pad{};
     } else {
-      error(load, footprint,
-            formatText("inner_pad record missing %u parameter%s", missing, pluralEnding(missing)));
+      error(load, footprint, missingParameters("inner_pad record", 4, read));
     }
     return false;
   }
@@ -151,9 +148,7 @@ bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const Ma
   unsigned read = valuesRead(
       scanValues(values, "%u %lf %lf %lf %lf", &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
   if (read < 5) {
-    unsigned missing = 5 - read;
-    error(load, footprint,
-          formatText("%s record missing %u parameter%s", record.name, missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters(formatText("%s record", record.name).c_str(), 5, read));
     pad.shape = 0;
     pad.width = pad.len1 = pad.len2 = pad.radius = 0;
     return false;
@@ -232,9 +227,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   unsigned read =
       valuesRead(scanValues(cursor, "%lf %lf %lf %u", &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
   if (read < 4) {
-    unsigned missing = 4 - read;
-    error(load, footprint,
-          formatText("pin record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("pin record", 4, read));
     return false;
   }
   pin.holeDiameter *= load.unitFactor;
@@ -282,7 +275,7 @@ int readPinName(std::string& destination, const char*& cursor, size_t size) {
 void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   uint32_t count = 0;
   if (valuesRead(scanValues(afterKeyword, "%u", &count)) < 1) {
-    error(load, footprint, "n_pins record missing 1 parameter");
+    error(load, footprint, missingParameters("n_pins record", 1, 0));
     return;
   }
   if (count > PIN_WARNING_COUNT) {

@@ -115,9 +115,7 @@ bool readSelRect(LoadState& load, Footprint& footprint, const char* values) {
   double* rect = footprint.selRect;
   unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %lf", &rect[0], &rect[1], &rect[2], &rect[3]));
   if (read < 4) {
-    unsigned missing = 4 - read;
-    error(load, footprint,
-          formatText("sel_rect record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("sel_rect record", 4, read));
     for (int i = 0; i < 4; ++i) rect[i] = 0;
     return false;
   }
@@ -144,12 +142,8 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
   double& width = isValue ? footprint.valueWidth : footprint.refWidth;
   unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %u %lf", &height, &x, &y, &angle, &width));
   if (read < 5) {
-    unsigned missing = 5 - read;
     error(load, footprint,
-          isValue ? formatText("value_text record missing %u parameter%s", missing,
-                               pluralEnding(missing))
-                  : formatText("ref_text record missing %u parameter%s", missing,
-                               pluralEnding(missing)));
+          missingParameters(isValue ? "value_text record" : "ref_text record", 5, read));
     height = x = y = width = 0;
     angle = 0;
     return false;
@@ -182,9 +176,7 @@ bool readCentroid(LoadState& load, Footprint& footprint, const char* values) {
                                     &footprint.centroidX, &footprint.centroidY,
                                     &footprint.centroidAngle));
   if (read < 3) {
-    unsigned missing = 3 - read;
-    error(load, footprint,
-          formatText("centroid record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("centroid record", 3, read));
     footprint.centroidType = 0;
     footprint.centroidX = footprint.centroidY = 0;
     footprint.centroidAngle = 0;
@@ -209,9 +201,7 @@ bool readAdhesive(LoadState& load, Footprint& footprint, const char* values) {
   unsigned read =
       valuesRead(scanValues(values, "%u %lf %lf %lf", &spot.tag, &spot.diameter, &spot.x, &spot.y));
   if (read < 4) {
-    unsigned missing = 4 - read;
-    error(load, footprint,
-          formatText("adhesive record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("adhesive record", 4, read));
     footprint.glueSpots.pop_back();
     return false;
   }
@@ -241,9 +231,7 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
                                     &text.y, &text.angle, &text.strokeWidth, &text.mirror,
                                     &text.tag));
   if (read < 7) {
-    unsigned missing = 7 - read;
-    error(load, footprint,
-          formatText("text record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("text record", 7, read));
     footprint.texts.pop_back();
     return false;
   }
@@ -272,9 +260,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
   unsigned read =
       valuesRead(scanValues(values, "%lf %lf %lf", &polyline.width, &polyline.x, &polyline.y));
   if (read < 3) {
-    unsigned missing = 3 - read;
-    error(load, footprint,
-          formatText("polyline header missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("polyline header", 3, read));
     footprint.polylines.pop_back();
     return false;
   }
@@ -323,10 +309,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       unsigned got =
           valuesRead(scanValues(cornerValues, "%lf %lf %u", &corner.x, &corner.y, &corner.sideStyle));
       if (got < 3) {
-        unsigned missing = 3 - got;
-        error(load, footprint,
-              formatText("next_corner record missing %u parameter%s", missing,
-                         pluralEnding(missing)));
+        error(load, footprint, missingParameters("next_corner record", 3, got));
         footprint.polylines.pop_back();
         return false;
       }
@@ -337,7 +320,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     const char* closeValues = valuesAfter(cornerLine, head, "close_polyline:");
     if (closeValues && i + 1 == counted) {
       if (valuesRead(scanValues(closeValues, "%u", &polyline.closeStyle)) < 1) {
-        error(load, footprint, "close_polyline record missing 1 parameter");
+        error(load, footprint, missingParameters("close_polyline record", 1, 0));
         footprint.polylines.pop_back();
         return false;
       }

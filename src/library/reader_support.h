@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/diagnostics.h"
 #include "library/fatal.h"
 #include "library/value_scanner.h"
 
@@ -19,8 +20,12 @@ namespace reading {
 // space gives EOF, which reads as no values.
 inline unsigned valuesRead(int scanned) { return scanned > 0 ? static_cast<unsigned>(scanned) : 0; }
 
-// Plural ending of the missing-parameter messages.
-inline const char* pluralEnding(unsigned missing) { return missing == 1 ? "" : "s"; }
+// The message of a record with fewer values than it needs, as in
+// "sel_rect record missing 2 parameters". `what` names the record.
+inline std::string missingParameters(const char* what, unsigned wanted, unsigned read) {
+  const unsigned missing = wanted - read;
+  return formatText("%s missing %u parameter%s", what, missing, missing == 1 ? "" : "s");
+}
 
 inline const char* skipBlanksAndTabs(const char* text) {
   while (*text == ' ' || *text == '\t') ++text;

@@ -7,6 +7,7 @@
 
 #include "library/console.h"
 #include "library/name_match.h"
+#include "platform/ascii.h"
 #include "plot/aperture_table.h"
 #include "plot/footprint_render.h"
 #include "plot/gerber_canvas.h"
@@ -23,7 +24,7 @@ size_t readSwitches(PlotState& plot, const Words& words) {
   size_t next = 0;
   for (; next < words.size() && !words[next].empty() && words[next][0] == '/'; ++next) {
     const std::string& word = words[next];
-    char key = static_cast<char>(toupper(static_cast<unsigned char>(word.size() > 1 ? word[1] : 0)));
+    char key = asciiUpper(word.size() > 1 ? word[1] : 0);
     if (key == '?' || key == 'H') {
       out("\n Plot [switches] pname [pname] [pname] ...\n\n   switches:\n"
           "     /D        Allow duplicate plots\n     /H or /?  Help\n"

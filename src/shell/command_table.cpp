@@ -12,6 +12,7 @@
 #include "commands/rotate.h"
 #include "commands/save.h"
 #include "commands/test_library.h"
+#include "platform/ascii.h"
 #include "plot/plot_command.h"
 #include "shell/foreach.h"
 #include "shell/help.h"
@@ -64,8 +65,6 @@ const Command COMMANDS[] = {
     {"Test", {"T", "TE"}, {{"Test <name>", "Test library file <name>"}}, testCommand},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 const Command* CommandTable::begin() const { return std::begin(COMMANDS); }
@@ -74,7 +73,7 @@ CommandTable commands() { return {}; }
 
 std::string commandKey(const std::string& commandWord) {
   std::string key = commandWord.substr(0, 2);
-  for (char& c : key) c = upper(c);
+  for (char& c : key) c = asciiUpper(c);
   return key;
 }
 

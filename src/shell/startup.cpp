@@ -11,6 +11,7 @@
 #include "library/diagnostics.h"
 #include "library/fatal.h"
 #include "library/loader.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "shell/interpreter.h"
 #include "shell/usage_exit.h"
@@ -45,7 +46,7 @@ int runKestrin(int argc, char** argv) {
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
     const char* word = argv[arg];
-    char letter = static_cast<char>(toupper(static_cast<unsigned char>(word[1])));
+    char letter = asciiUpper(word[1]);
     if (letter == '?' || letter == 'H') {
       usageExit(0, "");
     } else if (letter == 'S') {
