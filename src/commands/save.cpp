@@ -22,6 +22,26 @@ bool writeAndClose(platform::File& stream, const Library& library) {
   return ok;
 }
 
+enum class Written { Whole, NotOpened, NotWhole };
+
+// Creates the library file `path` (".fpl" added when it has no extension)
+// and writes the library into it, saying so when that fails. A file the disk
+// did not take whole is removed again.
+Written writeLibraryFile(const std::string& path, const Library& library) {
+  std::string outputPath = path;
+  platform::File stream = openLibraryFile(outputPath, "w");
+  if (!stream) {
+    out("\n  Open failed!");
+    return Written::NotOpened;
+  }
+  if (!writeAndClose(stream, library)) {
+    remove(outputPath.c_str());
+    out("\n  Write failed!");
+    return Written::NotWhole;
+  }
+  return Written::Whole;
+}
+
 // Checked before any file is touched: a library that would not read back as
 // it is in memory is not written at all, and the session goes on with it.
 bool readsBackWhole(const Library& library) {
@@ -79,21 +99,12 @@ void plainSave(Session& session) {
     out("\n  Rename failed!");
     return;
   }
-  std::string outputPath = library.path;
-  platform::File stream = openLibraryFile(outputPath, "w");
-  if (!stream) {
-    // The previous file stays under the backup name; the library in memory
-    // is untouched, so Save As can still write it.
-    out("\n  Open failed!");
-    return;
-  }
-  if (!writeAndClose(stream, library)) {
-    // Put the previous library file back where it was.
-    remove(outputPath.c_str());
-    rename(savePath.c_str(), library.path.c_str());
-    out("\n  Write failed!");
-    return;
-  }
+  // Not opened: the previous file stays under the backup name; the library in
+  // memory is untouched, so Save As can still write it. Not written whole:
+  // the previous file goes back where it was.
+  Written written = writeLibraryFile(library.path, library);
+  if (written == Written::NotWhole) rename(savePath.c_str(), library.path.c_str());
+  if (written != Written::Whole) return;
   saveComplete(library);
 }
 
@@ -119,18 +130,8 @@ void saveAs(Session& session, const std::string& name) {
     std::string question = savePath + " exists, replace?";
     if (!session.confirm || !session.confirm(question)) return;
   }
-  std::string outputPath = savePath;
-  platform::File stream = openLibraryFile(outputPath, "w");
-  if (!stream) {
-    out("\n  Open failed!");
-    return;
-  }
-  if (!writeAndClose(stream, library)) {
-    // The open library keeps its file; no partial copy is left behind.
-    remove(outputPath.c_str());
-    out("\n  Write failed!");
-    return;
-  }
+  // On a failure the open library keeps its file.
+  if (writeLibraryFile(savePath, library) != Written::Whole) return;
   // Only a complete file becomes the library's file. Its attributes come
   // with it, so a library first loaded read-only can be saved in place once
   // it has a writable file of its own.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/pad_records.h"
 #include "library/reader.h"
 #include "library/reader_support.h"
 
@@ -127,20 +128,6 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
   }
   return false;
 }
-
-struct MaskRecord {
-  const char* keyword;  // with its colon
-  const char* name;     // the keyword as the messages spell it
-  PadSlot slot;
-  uint32_t flag;
-};
-
-constexpr MaskRecord MASK_RECORDS[] = {
-    {"top_mask:", "top_mask", SLOT_TOP_MASK, PIN_TOP_MASK},
-    {"top_paste:", "top_paste", SLOT_TOP_PASTE, PIN_TOP_PASTE},
-    {"bottom_mask:", "bottom_mask", SLOT_BOTTOM_MASK, PIN_BOTTOM_MASK},
-    {"bottom_paste:", "bottom_paste", SLOT_BOTTOM_PASTE, PIN_BOTTOM_PASTE},
-};
 
 bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const MaskRecord& record,
                  const char* values) {
