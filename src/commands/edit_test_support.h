@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
 #include "library/diagnostics.h"
+#include "session/session.h"
 #include "testing/test_support.h"
 
 namespace edit_test {

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "commands/list.h"
-#include "session/session.h"
+#include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
-#include "library/console.h"
 #include "library/loader.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "session/session.h"
 #include "library/footprint.h"
+#include "session/session.h"
 
 // The path in double quotes when it contains a blank, else unchanged.
 std::string quotedPath(const std::string& path);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "testing/test_support.h"
 #include "library/writer.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -40,11 +40,11 @@ void place(Library& destination, Placement placement, std::unique_ptr<Footprint>
 
 // Copies with the fatal stop `code` should memory run out.
 template <typename T>
-void copyOrStop(T& to, const T& from, int code, const char* what) {
+void copyOrStop(T& to, const T& from, FatalCode code) {
   try {
     to = from;
   } catch (const std::bad_alloc&) {
-    fatalError(code, what);
+    fatalError(code);
   }
 }
 
@@ -72,21 +72,20 @@ bool copyFootprint(Library& destination, Placement placement, const Library& sou
     // each can name its own failure.
     static_cast<FootprintHeader&>(*copy) = from;
   } catch (const std::bad_alloc&) {
-    fatalError(3575, "allocating footprint storage");
+    fatalError(FATAL_COPY_FOOTPRINT);
   }
-  copyOrStop(copy->texts, from.texts, 3589, "allocating footprint text storage");
-  copyOrStop(copy->glueSpots, from.glueSpots, 3598, "allocating footprint glue storage");
+  copyOrStop(copy->texts, from.texts, FATAL_COPY_TEXTS);
+  copyOrStop(copy->glueSpots, from.glueSpots, FATAL_COPY_GLUE);
   try {
     copy->polylines.resize(from.polylines.size());
   } catch (const std::bad_alloc&) {
-    fatalError(3607, "allocating footprint poly storage");
+    fatalError(FATAL_COPY_POLYLINES);
   }
   for (size_t i = 0; i < from.polylines.size(); ++i) {
     // Only the corners need memory of their own.
-    copyOrStop(copy->polylines[i], from.polylines[i], 3616,
-              "allocating footprint poly segment storage");
+    copyOrStop(copy->polylines[i], from.polylines[i], FATAL_COPY_CORNERS);
   }
-  copyOrStop(copy->pins, from.pins, 3630, "allocating footprint pin storage");
+  copyOrStop(copy->pins, from.pins, FATAL_COPY_PINS);
   place(destination, placement, std::move(copy));
   return true;
 }

@@ -43,7 +43,7 @@ int loadLibrary(const std::string& path, Library& library) {
     // The file is held in memory while it is read: no room for it is the
     // same exhaustion as no room for its footprints.
     stream.reset();
-    fatalError(1662, "allocating footprint storage");
+    fatalError(FATAL_READ_FOOTPRINT);
   }
   stream.reset();
   if (!readable) return -1;

@@ -64,7 +64,7 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
   unsigned read = valuesRead(scanValues(values, "%u %lf %lf %lf %lf %u", &pad.shape, &pad.width,
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
-    if (side == Copper::Bottom) fatalError(2503, "bad fp bottom_pad record");
+    if (side == Copper::Bottom) fatalError(FATAL_BOTTOM_PAD_RECORD);
     if (side == Copper::Top) {
       error(load, footprint, missingParameters("top_pad record", 4, read));
       pad = Pad{};
@@ -135,7 +135,8 @@ bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const Ma
   unsigned read = valuesRead(
       scanValues(values, "%u %lf %lf %lf %lf", &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
   if (read < 5) {
-    error(load, footprint, missingParameters(formatText("%s record", record.name).c_str(), 5, read));
+    error(load, footprint,
+          missingParameters(formatText("%s record", record.name).c_str(), 5, read));
     pad.shape = 0;
     pad.width = pad.len1 = pad.len2 = pad.radius = 0;
     return false;
@@ -270,7 +271,7 @@ void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   }
   footprint.declaredPinCount = count;
   for (uint32_t i = 0; i < count; ++i) {
-    Pin& pin = appendEntry(footprint.pins, 2197, "allocating FP pin storage");
+    Pin& pin = appendEntry(footprint.pins, FATAL_READ_PIN);
     if (!readPin(load, footprint, pin)) return;
   }
 }

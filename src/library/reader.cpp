@@ -39,13 +39,13 @@ bool scanForFootprint(LineReader& reader) {
 }
 
 std::unique_ptr<Footprint> newFootprint() {
-  checkAllocation(1, sizeof(Footprint), 1662, "allocating footprint storage");
+  checkAllocation(1, sizeof(Footprint), FATAL_READ_FOOTPRINT);
   std::unique_ptr<Footprint> footprint;
   try {
     footprint = std::make_unique<Footprint>();
   } catch (const std::bad_alloc&) {
   }
-  if (!footprint) fatalError(1662, "allocating footprint storage");
+  if (!footprint) fatalError(FATAL_READ_FOOTPRINT);
   return footprint;
 }
 
@@ -56,7 +56,7 @@ void appendFootprint(Library& library, std::unique_ptr<Footprint> footprint) {
   } catch (const std::bad_alloc&) {
     failed = true;
   }
-  if (failed) fatalError(1662, "allocating footprint storage");
+  if (failed) fatalError(FATAL_READ_FOOTPRINT);
 }
 
 void error(LoadState& load, const Footprint& footprint, const std::string& text) {
@@ -197,7 +197,7 @@ bool readCentroid(LoadState& load, Footprint& footprint, const char* values) {
 
 bool readAdhesive(LoadState& load, Footprint& footprint, const char* values) {
   GlueSpot& spot =
-      appendEntry(footprint.glueSpots, 1912, "allocating footprint adhesive space");
+      appendEntry(footprint.glueSpots, FATAL_READ_ADHESIVE);
   unsigned read =
       valuesRead(scanValues(values, "%u %lf %lf %lf", &spot.tag, &spot.diameter, &spot.x, &spot.y));
   if (read < 4) {
@@ -217,7 +217,7 @@ bool readAdhesive(LoadState& load, Footprint& footprint, const char* values) {
 }
 
 bool readText(LoadState& load, Footprint& footprint, const char* line) {
-  FootprintText& text = appendEntry(footprint.texts, 1964, "allocating footprint text space");
+  FootprintText& text = appendEntry(footprint.texts, FATAL_READ_TEXT);
   if (!strchr(line, '"')) {
     error(load, footprint, "bad footprint text record: no quoted text");
     footprint.texts.pop_back();
@@ -255,7 +255,7 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
 // start from the line after the header, with the line number as it was there.
 bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
   LineReader& reader = load.reader;
-  Polyline& polyline = appendEntry(footprint.polylines, 2036, "allocating footprint poly space");
+  Polyline& polyline = appendEntry(footprint.polylines, FATAL_READ_POLYLINE);
   const char* values = strchr(line, ':') + 1;  // the keyword carries a colon
   unsigned read =
       valuesRead(scanValues(values, "%lf %lf %lf", &polyline.width, &polyline.x, &polyline.y));
@@ -292,7 +292,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     return false;
   }
   // Room for every counted line, the close_polyline line included.
-  allocateEntries(polyline.corners, counted, 2106, "allocating footprint poly corner space");
+  allocateEntries(polyline.corners, counted, FATAL_READ_CORNERS);
   returnToMark(reader, mark);
 
   for (size_t i = 0; i < counted; ++i) {

@@ -13,12 +13,10 @@
 #include "library/fatal.h"
 #include "library/loader.h"
 #include "library/reader.h"
+#include "testing/fatal_stop.h"
 
 namespace {
 
-struct FatalStop {};
-
-[[noreturn]] void throwFatal(int, const char*) { throw FatalStop{}; }
 
 FILE* nullStream() {
   static FILE* stream = fopen("/dev/null", "w");
@@ -55,7 +53,7 @@ void checkInvariants(const LoadState& load, const Library& library) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    setFatalHandler(throwFatal);
+    setFatalHandler(throwFatalStop);
     setAllocationLimit(64u << 20);
     setConsoleStream(nullStream());
     return true;

@@ -77,14 +77,14 @@ inline const char* valuesAfter(const char* line, const char* head, const char* k
 
 // Stops the program (through the fatal handler) when `count` elements of
 // `elementSize` bytes exceed the allocation limit used for fault injection.
-inline void checkAllocation(size_t count, size_t elementSize, int code, const char* text) {
-  if (elementSize != 0 && count > allocationLimit() / elementSize) fatalError(code, text);
+inline void checkAllocation(size_t count, size_t elementSize, FatalCode code) {
+  if (elementSize != 0 && count > allocationLimit() / elementSize) fatalError(code);
 }
 
 // Appends one zero-filled entry and returns it.
 template <typename T>
-T& appendEntry(std::vector<T>& entries, int code, const char* text) {
-  checkAllocation(entries.size() + 1, sizeof(T), code, text);
+T& appendEntry(std::vector<T>& entries, FatalCode code) {
+  checkAllocation(entries.size() + 1, sizeof(T), code);
   bool failed = false;
   try {
     entries.emplace_back();
@@ -93,14 +93,14 @@ T& appendEntry(std::vector<T>& entries, int code, const char* text) {
   } catch (const std::length_error&) {
     failed = true;
   }
-  if (failed) fatalError(code, text);
+  if (failed) fatalError(code);
   return entries.back();
 }
 
 // Makes `entries` exactly `count` zero-filled entries.
 template <typename T>
-void allocateEntries(std::vector<T>& entries, size_t count, int code, const char* text) {
-  checkAllocation(count, sizeof(T), code, text);
+void allocateEntries(std::vector<T>& entries, size_t count, FatalCode code) {
+  checkAllocation(count, sizeof(T), code);
   bool failed = false;
   try {
     std::vector<T>(count).swap(entries);
@@ -109,7 +109,7 @@ void allocateEntries(std::vector<T>& entries, size_t count, int code, const char
   } catch (const std::length_error&) {
     failed = true;
   }
-  if (failed) fatalError(code, text);
+  if (failed) fatalError(code);
 }
 
 }  // namespace reading

@@ -263,7 +263,7 @@ SaveProblem findSaveProblem(const Library& library) {
 
 int writeLibrary(FILE* stream, const Library& library) {
   // Checked before the first byte, so the stop never leaves half a library.
-  if (!libraryWritable(library)) fatalError(1527, "SMT pin without any pad");
+  if (!libraryWritable(library)) fatalError(FATAL_SMT_PIN_WITHOUT_PAD);
 
   int written = 0;
   bool failed = false;

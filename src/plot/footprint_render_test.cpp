@@ -9,9 +9,9 @@
 #include <sstream>
 #include <vector>
 
-#include "testing/test_support.h"
 #include "plot/aperture_table.h"
 #include "plot/gerber_canvas.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "library/console.h"
-#include "testing/test_support.h"
+#include "library/version.h"
 #include "plot/aperture_table.h"
 #include "plot/plot_command.h"
-#include "library/version.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "testing/test_support.h"
 #include "plot/gerber_canvas.h"
 #include "plot/plot_state.h"
+#include "testing/test_support.h"
 
 struct MemoryLayer {
   test_support::MemoryStream memory;  // outlives the layer, which closes it

@@ -53,11 +53,12 @@ int runKestrin(int argc, char** argv) {
       const char* scriptName = word + 2;
       platform::File script = platform::openReadableText(scriptName);
       if (!script) {
-        usageExit(128, formatText("unable to open script file \"%s\"", scriptName).c_str());
+        usageExit(EXIT_SCRIPT_NOT_OPENED,
+                  formatText("unable to open script file \"%s\"", scriptName).c_str());
       }
       session.commandSource = std::move(script);
     } else {
-      usageExit(140, formatText("Invalid switch: \"%s\"", word).c_str());
+      usageExit(EXIT_INVALID_SWITCH, formatText("Invalid switch: \"%s\"", word).c_str());
     }
   }
 
@@ -66,8 +67,13 @@ int runKestrin(int argc, char** argv) {
   // Plot and Save build their file names from these two; a shortened
   // directory would send the files somewhere else.
   int loaded = libraryNamesFit(name) ? loadLibrary(name, session.openLibrary) : -1;
-  if (loaded == 0) usageExit(172, formatText("\"%s\" is empty\n", name.c_str()).c_str());
-  if (loaded < 0) usageExit(178, formatText("Unable to open library \"%s\"", name.c_str()).c_str());
+  if (loaded == 0) {
+    usageExit(EXIT_LIBRARY_EMPTY, formatText("\"%s\" is empty\n", name.c_str()).c_str());
+  }
+  if (loaded < 0) {
+    usageExit(EXIT_LIBRARY_NOT_OPENED,
+              formatText("Unable to open library \"%s\"", name.c_str()).c_str());
+  }
 
   setLibraryNames(session, session.openLibrary.path);
   listSummary(session.openLibrary);

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "session/session.h"
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/loader.h"
+#include "session/session.h"
 #include "shell/startup.h"
 
 namespace {
