@@ -1,30 +1,10 @@
 #include "shell/line_source.h"
 
 #include "library/console.h"
+#include "library/stream_line.h"
 #include "shell/foreach.h"
 
 namespace {
-
-// Reads up to `limit` characters (no limit when it is 0).
-bool readLine(FILE* stream, std::string& line, size_t limit) {
-  line.clear();
-  bool readAny = false;
-  while (limit == 0 || line.size() < limit) {
-    int c = getc(stream);
-    if (c == EOF) break;
-    readAny = true;
-    if (c == '\n') break;
-    if (c == '\r') {
-      int next = getc(stream);
-      if (next == '\n') break;
-      if (next != EOF) ungetc(next, stream);
-    }
-    line += static_cast<char>(c);
-  }
-  size_t nul = line.find('\0');
-  if (nul != std::string::npos) line.resize(nul);
-  return readAny;
-}
 
 void cutAtLineEnd(std::string& line) {
   size_t at = line.find_first_of("\r\n");
@@ -34,10 +14,12 @@ void cutAtLineEnd(std::string& line) {
 }  // namespace
 
 bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
-  return readLine(stream, line, limit == 0 ? 1 : limit);
+  return readStreamLine(stream, line, limit == 0 ? 1 : limit, NulBytes::CutLine);
 }
 
-bool readWholeLine(FILE* stream, std::string& line) { return readLine(stream, line, 0); }
+bool readWholeLine(FILE* stream, std::string& line) {
+  return readStreamLine(stream, line, 0, NulBytes::CutLine);
+}
 
 bool readKeyboardLine(Session& session, std::string& line) {
   outFlush();
