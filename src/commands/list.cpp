@@ -1,5 +1,6 @@
 #include "commands/list.h"
 
+#include "commands/scratch_library.h"
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
@@ -153,15 +154,12 @@ void listCommand(Session& session, Words& words) {
     return;
   }
   Library& scratch = session.scratchLibrary;
-  addDefaultExtension(words[1], LIBRARY_EXTENSION);
-  int loaded = loadLibrary(words[1], scratch);
+  int loaded = loadScratchLibrary(session, words[1]);
   if (loaded > 0) {
     // The detail view prints this load's error list itself.
     listDetails(scratch, words[2]);
-  } else if (loaded == 0) {
-    out("\n  No footprints found in %s", words[1].c_str());
   } else {
-    out("\n  Unable to read %s", words[1].c_str());
+    reportNothingLoaded(loaded, words[1]);
   }
   clearLibrary(scratch);
 }

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
+#include "library/name_index.h"
 #include "library/writer.h"
 
 void rotatePoint(double& x, double& y, double radians) {
@@ -138,16 +138,7 @@ void rotCommand(Session& session, Words& words) {
   // The entries of each exact name, ascending. The existing copy is looked up
   // by its exact name: taken as a pattern, a source name holding "*" or "?"
   // would find, and replace, footprints of other names.
-  std::unordered_map<std::string, std::vector<size_t>> entries;
-  entries.reserve(open.count());
-  for (size_t i = 0; i < open.footprints.size(); ++i) entries[open.footprints[i]->name].push_back(i);
-  auto findFrom = [&](const std::string& name, size_t start) -> std::optional<size_t> {
-    auto found = entries.find(name);
-    if (found == entries.end()) return std::nullopt;
-    auto at = std::lower_bound(found->second.begin(), found->second.end(), start);
-    if (at == found->second.end()) return std::nullopt;
-    return *at;
-  };
+  NameIndex entries(open);
 
   // Copies appended by this command lie behind the starting count and are not
   // turned again.
@@ -177,13 +168,13 @@ void rotCommand(Session& session, Words& words) {
     }
     rotateFootprint(*scratch.footprints[0], newName, rotation);
 
-    std::optional<size_t> existing = findFrom(newName, position);
+    std::optional<size_t> existing = entries.find(newName, position);
     if (!existing) {
       if (open.count() >= MAX_FOOTPRINTS) {
         out("\n  Library full, %s not created", newName.c_str());
       } else {
         out("\n  %s created", newName.c_str());
-        entries[newName].push_back(open.count());
+        entries.add(newName, open.footprints.size());
         moveFootprint(open, APPEND, scratch, 0);
         made++;
         open.changed = 1;
