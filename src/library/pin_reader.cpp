@@ -226,7 +226,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
     warning(load, footprint,
             formatText("Warning: pin hole diameter > 1.0 in. (%1.3lf)", pin.holeDiameter));
   }
-  if (pin.x * pin.x + pin.y * pin.y > 900) {
+  if (pin.x * pin.x + pin.y * pin.y > FAR_FROM_ORIGIN_SQUARED) {
     warning(load, footprint, "Warning: pin located over 30 in. from origin");
   }
 

@@ -67,7 +67,9 @@ void warning(LoadState& load, const Footprint& footprint, const std::string& tex
   loadWarning(load, footprint, text);
 }
 
-bool isFar(double x, double y) { return std::fabs(x) > 30 || std::fabs(y) > 30; }
+bool isFar(double x, double y) {
+  return std::fabs(x) > FAR_FROM_ORIGIN || std::fabs(y) > FAR_FROM_ORIGIN;
+}
 
 // `trimmed` is the line after its leading blanks and tabs.
 bool readName(LoadState& load, Footprint& footprint, const char* line, const char* trimmed) {
@@ -124,7 +126,7 @@ bool readSelRect(LoadState& load, Footprint& footprint, const char* values) {
     return false;
   }
   for (int i = 0; i < 4; ++i) rect[i] *= load.unitFactor;
-  if (rect[2] - rect[0] > 30 || rect[3] - rect[1] > 30) {
+  if (rect[2] - rect[0] > FAR_FROM_ORIGIN || rect[3] - rect[1] > FAR_FROM_ORIGIN) {
     warning(load, footprint,
             formatText("Warning: %s select rectangle very large (over 30 in)",
                        footprint.name.c_str()));
@@ -153,7 +155,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
   y *= load.unitFactor;
   width *= load.unitFactor;
   angle = flipAngle(angle);
-  if (height > 10) {
+  if (height > LARGEST_TEXT_HEIGHT) {
     warning(load, footprint,
             isValue ? "Warning: Value text size is over 10 in." : "Warning: Ref text size is over 10 in.");
   }
@@ -162,7 +164,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
             isValue ? "Warning: Value text is over 30 in. from footprint origin"
                     : "Warning: Ref text is over 30 in. from footprint origin");
   }
-  if (height > 0.004 && height / 2 < width) {
+  if (height > STROKE_CHECKED_ABOVE_REF_HEIGHT && height / 2 < width) {
     warning(load, footprint,
             isValue ? "Warning: Value text stroke is over half the height"
                     : "Warning: Ref text stroke is over half the height");
@@ -240,11 +242,11 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
   text.y *= load.unitFactor;
   text.strokeWidth *= load.unitFactor;
   text.angle = flipAngle(text.angle);
-  if (text.height > 10) warning(load, footprint, "Warning: text size is over 10 in.");
+  if (text.height > LARGEST_TEXT_HEIGHT) warning(load, footprint, "Warning: text size is over 10 in.");
   if (isFar(text.x, text.y)) {
     warning(load, footprint, "Warning: text is over 30 in. from footprint origin");
   }
-  if (text.height > 0.005 && text.height / 2 < text.strokeWidth) {
+  if (text.height > STROKE_CHECKED_ABOVE_TEXT_HEIGHT && text.height / 2 < text.strokeWidth) {
     warning(load, footprint, "Warning: text stroke is over half the height");
   }
   return true;

@@ -16,6 +16,16 @@
 
 namespace reading {
 
+// Limits past which a record draws a warning, in inches. The messages spell
+// the numbers out.
+constexpr double FAR_FROM_ORIGIN = 30;  // positions, and select rectangle sides
+constexpr double FAR_FROM_ORIGIN_SQUARED = FAR_FROM_ORIGIN * FAR_FROM_ORIGIN;
+constexpr double LARGEST_TEXT_HEIGHT = 10;
+// The stroke of a text is checked against half its height only above these
+// heights; the reference and value texts start lower than the free texts.
+constexpr double STROKE_CHECKED_ABOVE_REF_HEIGHT = 0.004;
+constexpr double STROKE_CHECKED_ABOVE_TEXT_HEIGHT = 0.005;
+
 // scanValues' (and sscanf's) result as a count of values read: a text of nothing but white
 // space gives EOF, which reads as no values.
 inline unsigned valuesRead(int scanned) { return scanned > 0 ? static_cast<unsigned>(scanned) : 0; }

@@ -14,6 +14,22 @@ constexpr double LABEL_HEIGHT = 0.025;
 constexpr double LABEL_DROP = 0.04;
 constexpr double PIN_NAME_MIN = 0.007;
 constexpr double PIN_NAME_MAX = 0.04;
+// A pin's name is this share of an oblong pad's short side, or of its hole;
+// of a round or square pad's width the smaller share, halved again on a
+// footprint of more than CROWDED_PIN_COUNT pins.
+constexpr double PIN_NAME_SHARE = 0.7;
+constexpr double PIN_NAME_SHARE_OF_ROUND_PAD = 0.5;
+constexpr uint32_t CROWDED_PIN_COUNT = 80;
+// The sheet frame round the rows, and the plot mask and the title inside
+// its top edge, both starting a little left of the first column.
+constexpr double FRAME_TOP_MARGIN = 0.3;     // above the first row's height
+constexpr double FRAME_BOTTOM_MARGIN = 0.2;  // below the last row's baseline
+constexpr double FRAME_SIDE_MARGIN = 0.15;
+constexpr double FRAME_TEXT_INDENT = 0.1;
+constexpr double MASK_TEXT_HEIGHT = 0.037;
+constexpr double MASK_TEXT_DROP = 0.2;  // below the frame's top
+constexpr double TITLE_HEIGHT = 0.075;
+constexpr double TITLE_DROP = 0.125;
 constexpr int ARC_SEGMENTS = 18;      // 90 degrees in 5 degree steps
 constexpr double ARC_STEP_DEGREES = 5.0;
 
@@ -134,16 +150,16 @@ PinNameStyle pinNameSize(const Pin& pin, int slot, const Footprint& footprint, d
   bool wide = false;
   if (isOblong(pad.shape)) {
     if (pad.len1 + pad.len2 < pad.width) {
-      style.size = 0.7 * (pad.len1 + pad.len2);
+      style.size = PIN_NAME_SHARE * (pad.len1 + pad.len2);
       wide = true;
     } else {
-      style.size = 0.7 * pad.width;
+      style.size = PIN_NAME_SHARE * pad.width;
     }
   } else if (pin.holeDiameter > 0) {
-    style.size = 0.7 * pin.holeDiameter;
+    style.size = PIN_NAME_SHARE * pin.holeDiameter;
   } else {
-    style.size = 0.5 * pad.width;
-    if (footprint.pinCount() > 80) style.size *= 0.5;
+    style.size = PIN_NAME_SHARE_OF_ROUND_PAD * pad.width;
+    if (footprint.pinCount() > CROWDED_PIN_COUNT) style.size *= 0.5;
   }
   if (style.size < PIN_NAME_MIN) style.size = PIN_NAME_MIN;
   if (style.size > PIN_NAME_MAX) style.size = PIN_NAME_MAX;
@@ -308,17 +324,18 @@ void drawSheetFrame(const PlotState& plot, Canvas& canvas) {
   const bool measured = layout.rowCount > 0 && !layout.rowHeight.empty();
   const double firstRowHeight = measured ? layout.rowHeight.front() : 0;
   const double lastBaseline = measured ? layout.rowBaseline.back() : 0;
-  const double top = firstRowHeight + 0.3;
-  const double bottom = lastBaseline - 0.2;
+  const double top = firstRowHeight + FRAME_TOP_MARGIN;
+  const double bottom = lastBaseline - FRAME_BOTTOM_MARGIN;
   const StrokeFont& font = fontOf(plot);
   LayerCanvas& silk = canvas.layer(LAYER_SILK);
 
   if (selectPen(plot, silk, LAYER_SILK, plot.framePenDcode)) {
-    silk.rectangle(-0.15, bottom, layout.widestRow + 0.15, top);
-    drawText(silk, font, plot.plotMaskText.c_str(), 0.037, 0, 0, -0.1, top - 0.2);
+    silk.rectangle(-FRAME_SIDE_MARGIN, bottom, layout.widestRow + FRAME_SIDE_MARGIN, top);
+    drawText(silk, font, plot.plotMaskText.c_str(), MASK_TEXT_HEIGHT, 0, 0, -FRAME_TEXT_INDENT,
+             top - MASK_TEXT_DROP);
   }
   if (selectPen(plot, silk, LAYER_SILK, plot.titlePenDcode)) {
     const std::string title = "Library: " + plot.libraryFileName;
-    drawText(silk, font, title.c_str(), 0.075, 0, 0, -0.1, top - 0.125);
+    drawText(silk, font, title.c_str(), TITLE_HEIGHT, 0, 0, -FRAME_TEXT_INDENT, top - TITLE_DROP);
   }
 }

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr double DEFAULT_PLOT_WIDTH = 7.695;
-constexpr double PLOT_MARGIN = 0.305;
-
 // Reads the switches in front of the first pattern; returns the index of the
 // first pattern, or words.size() + 1 when the help text ended the command.
 size_t readSwitches(PlotState& plot, const Words& words) {

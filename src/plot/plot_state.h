@@ -104,8 +104,14 @@ struct SheetLayout {
   double cursorY = 0;
 };
 
+// The sheet is 8 in wide unless Plot /W says otherwise; the rows may fill it
+// less the margin.
+constexpr double DEFAULT_SHEET_WIDTH = 8.0;
+constexpr double PLOT_MARGIN = 0.305;
+constexpr double DEFAULT_PLOT_WIDTH = DEFAULT_SHEET_WIDTH - PLOT_MARGIN;
+
 struct PlotState {
-  double plotWidth = 7.695;
+  double plotWidth = DEFAULT_PLOT_WIDTH;
   bool allowDuplicatePlots = false;
   std::string plotMaskText;
   LayerFile layerFiles[PLOT_LAYER_COUNT];
