@@ -246,7 +246,8 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
   if (isFar(text.x, text.y)) {
     warning(load, footprint, "Warning: text is over 30 in. from footprint origin");
   }
-  if (text.height > STROKE_CHECKED_ABOVE_TEXT_HEIGHT && text.height / 2 < text.strokeWidth) {
+  if (text.height > STROKE_CHECKED_ABOVE_TEXT_HEIGHT &&
+      text.height / 2 < text.strokeWidth) {
     warning(load, footprint, "Warning: text stroke is over half the height");
   }
   return true;
