@@ -242,7 +242,9 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
   text.y *= load.unitFactor;
   text.strokeWidth *= load.unitFactor;
   text.angle = flipAngle(text.angle);
-  if (text.height > LARGEST_TEXT_HEIGHT) warning(load, footprint, "Warning: text size is over 10 in.");
+  if (text.height > LARGEST_TEXT_HEIGHT) {
+    warning(load, footprint, "Warning: text size is over 10 in.");
+  }
   if (isFar(text.x, text.y)) {
     warning(load, footprint, "Warning: text is over 30 in. from footprint origin");
   }
