@@ -202,12 +202,12 @@ void measureFootprint(PlotState& plot, const Footprint& footprint, int plotCount
   }
   const double w = cellWidth(footprint, plotCount);
   const double h = footprint.selRect[3] - footprint.selRect[1];
-  size_t row = static_cast<size_t>(layout.currentRow);
+  size_t row = layout.currentRow;
   if (layout.rowUsedWidth[row] > 0 && layout.rowUsedWidth[row] + w + CELL_GAP > plot.plotWidth) {
     startRow(layout);
     ++layout.currentRow;
     ++layout.rowCount;
-    row = static_cast<size_t>(layout.currentRow);
+    row = layout.currentRow;
   }
   layout.rowUsedWidth[row] += w + CELL_GAP;
   if (layout.rowUsedWidth[row] > layout.widestRow) layout.widestRow = layout.rowUsedWidth[row];
@@ -225,8 +225,8 @@ void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint,
     ++layout.currentRow;
     // The measurement made this row; should a caller place more than it
     // measured, the extra row still goes below the others.
-    while (layout.rowBaseline.size() <= static_cast<size_t>(layout.currentRow)) startRow(layout);
-    layout.cursorY = layout.rowBaseline[static_cast<size_t>(layout.currentRow)];
+    while (layout.rowBaseline.size() <= layout.currentRow) startRow(layout);
+    layout.cursorY = layout.rowBaseline[layout.currentRow];
     layout.cursorX = 0;
   }
   renderFootprint(plot, canvas, footprint, apertures, plotCount, layout.cursorX,

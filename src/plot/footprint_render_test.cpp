@@ -129,7 +129,7 @@ TEST(SheetLayout, RowsBreakAtThePlotWidth) {
 
   const SheetLayout& layout = plot.layout;
   // Seven 1.0 in cells fit in 7.695 in; the eighth would need 8.4.
-  ASSERT_EQ(layout.rowCount, 2);
+  ASSERT_EQ(layout.rowCount, 2u);
   EXPECT_DOUBLE_EQ(layout.rowUsedWidth[0], 7 * 1.05);
   EXPECT_DOUBLE_EQ(layout.rowUsedWidth[1], 3 * 1.05);
   EXPECT_DOUBLE_EQ(layout.widestRow, 7 * 1.05);
@@ -146,7 +146,7 @@ TEST(SheetLayout, RowsBreakAtThePlotWidth) {
   codes.labelDcode = 10;
   for (size_t i = 0; i < cells.size(); ++i) {
     plotFootprint(fx.plot, fx.canvas, cells[i], codes, 0);
-    EXPECT_EQ(fx.plot.layout.currentRow, i < 7 ? 0 : 1) << i;
+    EXPECT_EQ(fx.plot.layout.currentRow, i < 7 ? 0u : 1u) << i;
   }
   EXPECT_DOUBLE_EQ(fx.plot.layout.cursorY, -0.7);
   // The eighth box starts row 1 at x = 0 on its baseline.
@@ -162,7 +162,7 @@ TEST(SheetLayout, EveryRowLiesBelowTheOneBefore) {
   std::vector<Footprint> cells = {box("A", 0.9, 0.2), box("B", 0.9, 0.3), box("C", 0.9, 0),
                                   box("D", 0.9, 0.1)};
   for (const Footprint& f : cells) measureFootprint(plot, f, 0);
-  ASSERT_EQ(plot.layout.rowCount, 4);
+  ASSERT_EQ(plot.layout.rowCount, 4u);
   EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[1], -0.4);
   EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[2], -0.5);
   EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[3], -0.7);
@@ -173,12 +173,12 @@ TEST(SheetLayout, HasNoRowLimit) {
   resetLayoutForMeasuring(plot.layout);
   Footprint wide = box("W", 10.0, 0.1);  // wider than the sheet: a row each
   for (int i = 0; i < 1500; ++i) measureFootprint(plot, wide, 0);
-  EXPECT_EQ(plot.layout.rowCount, 1500);
+  EXPECT_EQ(plot.layout.rowCount, 1500u);
   EXPECT_NEAR(plot.layout.rowBaseline[1499], -1499 * 0.2, 1e-9);
   resetLayoutForPlacing(plot.layout);
   GerberCanvas canvas(plot.layerFiles);  // no files: nothing is drawn
   for (int i = 0; i < 1500; ++i) plotFootprint(plot, canvas, wide, FootprintApertures(), 0);
-  EXPECT_EQ(plot.layout.currentRow, 1499);
+  EXPECT_EQ(plot.layout.currentRow, 1499u);
 }
 
 TEST(SheetLayout, DuplicatesTakeCellsOnlyWhenAllowed) {

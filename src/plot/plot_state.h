@@ -97,8 +97,8 @@ struct SheetLayout {
   std::vector<double> rowHeight;
   std::vector<double> rowUsedWidth;
   std::vector<double> rowBaseline;
-  int rowCount = 0;
-  int currentRow = 0;
+  size_t rowCount = 0;
+  size_t currentRow = 0;
   double widestRow = 0;
   double cursorX = 0;
   double cursorY = 0;
