@@ -11,6 +11,8 @@ int loadScratchLibrary(Session& session, std::string& name) {
 void reportNothingLoaded(int loaded, const std::string& name) {
   if (loaded == 0) {
     out("\n  No footprints found in %s", name.c_str());
+  } else if (loaded == LOAD_STOPPED) {
+    // The loader has said why.
   } else if (loaded < 0) {
     out("\n  Unable to read %s", name.c_str());
   }

@@ -12,5 +12,6 @@ int loadScratchLibrary(Session& session, std::string& name);
 
 // Says why nothing was taken from the library `name`: "No footprints found"
 // for an empty one (`loaded` 0), "Unable to read" for one that could not be
-// read (`loaded` below 0).
+// read; nothing more for a load a record error stopped, which the loader has
+// reported itself.
 void reportNothingLoaded(int loaded, const std::string& name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/fatal_codes.h"
 #include "library/footprint.h"
 #include "library/line_reader.h"
 
@@ -27,6 +28,9 @@ struct LoadState {
   uint32_t loadWarningCount = 0;
   uint32_t duplicateTotal = 0;       // entries with NAME_DUPLICATE
   uint32_t caseMatchTotal = 0;       // entries with NAME_CASE_MATCH only
+  // A record error that stops the whole load (the reader reads no further);
+  // the loader decides whether it also ends the program.
+  FatalCode stopCode = FATAL_NONE;
 
   uint32_t libInfoCount() const { return static_cast<uint32_t>(libInfoTable.size()); }
 };

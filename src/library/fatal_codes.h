@@ -4,6 +4,8 @@
 #pragma once
 
 enum FatalCode : int {
+  FATAL_NONE = 0,
+
   // Start-up (usageExit)
   EXIT_SCRIPT_NOT_OPENED = 128,
   EXIT_INVALID_SWITCH = 140,

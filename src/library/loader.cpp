@@ -4,6 +4,7 @@
 #include <new>
 #include <numeric>
 
+#include "library/console.h"
 #include "library/fatal.h"
 #include "library/name_match.h"
 #include "library/reader.h"
@@ -26,7 +27,23 @@ platform::File openLibraryFile(std::string& path, const char* mode) {
   return platform::openText(path, mode);
 }
 
-int loadLibrary(const std::string& path, Library& library) {
+namespace {
+
+// The error list file as text, its line ends read as the platform writes
+// them. False when it cannot be opened or read (a directory in its place).
+bool readErrorList(std::string& text) {
+  text.clear();
+  platform::File listFile = platform::openText(ERROR_LIST_FILE, "r");
+  if (!listFile) return false;
+  char piece[4096];
+  size_t got;
+  while ((got = fread(piece, 1, sizeof piece, listFile.get())) > 0) text.append(piece, got);
+  return !ferror(listFile.get());
+}
+
+}  // namespace
+
+int loadLibrary(const std::string& path, Library& library, LoadStop onStop) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
   if (path.size() > MAX_PATH_LENGTH) return -1;
@@ -51,7 +68,17 @@ int loadLibrary(const std::string& path, Library& library) {
   load.errorStream = g_openErrorList.get();
   uint32_t read = readLibrary(load, library);
   load.errorStream = nullptr;
+  bool listWritten = static_cast<bool>(g_openErrorList);
   g_openErrorList.reset();
+  if (load.stopCode != FATAL_NONE) {
+    if (onStop == LoadStop::EndsProgram) fatalError(load.stopCode);
+    out("\nError %d: %s\n", static_cast<int>(load.stopCode), fatalMessage(load.stopCode));
+    library.footprints.clear();
+    return LOAD_STOPPED;
+  }
+  // Kept with the library: a later load of another file writes the list file
+  // anew, and the library's own list must still be the one it shows.
+  library.errorListMade = listWritten && readErrorList(library.errorList);
   setLimited(library.path, path, MAX_PATH_LENGTH);
   library.attributes = platform::fileAttributes(path);
   library.changed = 0;

@@ -16,10 +16,18 @@ void addDefaultExtension(std::string& path, const char* extension);
 // addDefaultExtension(path, ".fpl"), then opens the file as text ("r" or "w").
 platform::File openLibraryFile(std::string& path, const char* mode);
 
+// What a record error that stops the reading does beyond the load: at
+// start-up there is no library to go on with, so it ends the program; any
+// later load ends with its "Error <code>: <text>" line and leaves the session
+// as it was.
+enum class LoadStop { EndsProgram, EndsLoad };
+constexpr int LOAD_STOPPED = -2;
+
 // Loads the file `path` (as it is: callers add the default extension) into
 // the empty `library`. Returns the number of footprints read, 0 for none, -1
-// when the file cannot be opened (then nothing changed).
-int loadLibrary(const std::string& path, Library& library);
+// when the file cannot be opened (then nothing changed), LOAD_STOPPED when a
+// record error stopped the load (the library is left empty).
+int loadLibrary(const std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad);
 
 // Closes the error list of a load that a fatal error stopped.
 void closeOpenErrorList();

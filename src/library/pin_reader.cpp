@@ -64,7 +64,10 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
   unsigned read = valuesRead(scanValues(values, "%u %lf %lf %lf %lf %u", &pad.shape, &pad.width,
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
-    if (side == Copper::Bottom) fatalError(FATAL_BOTTOM_PAD_RECORD);
+    if (side == Copper::Bottom) {
+      load.stopCode = FATAL_BOTTOM_PAD_RECORD;
+      return false;
+    }
     if (side == Copper::Top) {
       error(load, footprint, missingParameters("top_pad record", 4, read));
       pad = Pad{};

@@ -422,6 +422,7 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     load.currentIndex = library.footprints.size();
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
+    if (load.stopCode != FATAL_NONE) return library.count();
   }
   // Said at the limit even when no footprint follows; only one that does
   // makes the library a part of its file.

@@ -1,9 +1,15 @@
 #include "library/stream_line.h"
 
-bool readStreamLine(FILE* stream, std::string& line, size_t limit, NulBytes nul) {
+bool readStreamLine(FILE* stream, std::string& line, size_t limit, NulBytes nul,
+                    bool* atLimit) {
   line.clear();
   bool readAny = false;
-  while (limit == 0 || line.size() < limit) {
+  if (atLimit) *atLimit = false;
+  for (;;) {
+    if (limit != 0 && line.size() >= limit) {
+      if (atLimit) *atLimit = true;
+      break;
+    }
     int c = getc(stream);
     if (c == EOF) break;
     readAny = true;

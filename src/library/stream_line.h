@@ -15,5 +15,7 @@ enum class NulBytes {
 // the next LF: a longer line comes back in pieces, as from a fgets buffer of
 // limit + 1 bytes, and one of exactly `limit` characters is followed by an
 // empty piece. The CR before an LF does not count toward the limit. False at
-// the end of the stream when nothing was read.
-bool readStreamLine(FILE* stream, std::string& line, size_t limit, NulBytes nul);
+// the end of the stream when nothing was read. `atLimit`, when given, tells
+// whether the read stopped at the limit rather than at a line end.
+bool readStreamLine(FILE* stream, std::string& line, size_t limit, NulBytes nul,
+                    bool* atLimit = nullptr);

@@ -1,5 +1,6 @@
 #include "plot/plot_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "plot/footprint_render.h"
 #include "plot/gerber_canvas.h"
 #include "plot/gerber_header.h"
+#include "plot/gerber_primitives.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ size_t readSwitches(PlotState& plot, const Words& words) {
 }
 
 bool selected(const Footprint& footprint, const std::string& pattern) {
-  return footprint.errorCount == 0 && matchName(footprint.name, pattern);
+  return footprint.errorCount == 0 && matchName(footprint.name, pattern) &&
+         invalidPlotSize(footprint).empty();
 }
 
 void resetPlotCounts(PlotState& plot, const Library& library) {
@@ -69,29 +72,59 @@ bool aperturesFit(const PlotState& plot) {
   return fit;
 }
 
+// Places and draws the selection; `report` prints a line per footprint.
 void plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
-                   size_t firstPattern) {
+                   size_t firstPattern, bool report) {
   for (size_t p = firstPattern; p < words.size(); ++p) {
     for (size_t i = 0; i < library.footprints.size(); ++i) {
       const Footprint& footprint = *library.footprints[i];
       if (!matchName(footprint.name, words[p])) continue;
       const char* name = footprint.name.c_str();
       int& plotCount = plot.plotCounts[i];
+      std::string invalid;
       if (footprint.errorCount != 0) {
-        out("  %-20s -- has data errors, skipped --\n", name);
-      } else if (plotCount == 0 || plot.allowDuplicatePlots) {
+        if (report) out("  %-20s -- has data errors, skipped --\n", name);
+      } else if (!(invalid = invalidPlotSize(footprint)).empty()) {
+        if (report) out("  %-20s -- invalid %s, skipped --\n", name, invalid.c_str());
+      } else if (plotCount > 0 && !plot.allowDuplicatePlots) {
+        if (report) out("  %-20s -- dup skipped --\n", name);
+      } else {
         plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
         ++plotCount;
-        if (plotCount == 1) {
+        if (report && plotCount == 1) {
           out("  %-20s plotted\n", name);
-        } else {
+        } else if (report) {
           out("  %-20s plotted (%d)\n", name, plotCount);
         }
-      } else {
-        out("  %-20s -- dup skipped --\n", name);
       }
     }
   }
+}
+
+void startPlacing(PlotState& plot, const Library& library) {
+  resetLayoutForPlacing(plot.layout);
+  resetPlotCounts(plot, library);
+}
+
+// The coordinate format must hold the farthest coordinate the plot writes,
+// so before any file is made the whole plot is drawn once without files,
+// measuring the layers that will have one.
+int integerDigitsNeeded(PlotState& plot, const Library& library, const Words& words,
+                        size_t firstPattern) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    plot.layerFiles[layer] = LayerFile();
+    plot.layerFiles[layer].measuring = !plot.apertureLists[layer].entries.empty();
+  }
+  startPlacing(plot, library);
+  GerberCanvas measure(plot.layerFiles);
+  plotSelection(plot, measure, library, words, firstPattern, false);
+  drawSheetFrame(plot, measure);
+  int64_t reach = 0;
+  for (LayerFile& layerFile : plot.layerFiles) {
+    reach = std::max(reach, layerFile.reach);
+    layerFile = LayerFile();
+  }
+  return integerDigitsFor(reach);
 }
 
 void runPlot(PlotState& plot, Session& session, const Words& words) {
@@ -121,9 +154,9 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   for (ApertureList& list : plot.apertureLists) sortApertureList(list);
 
   if (aperturesFit(plot)) {
+    plot.coordinateIntegerDigits = integerDigitsNeeded(plot, library, words, firstPattern);
     const LayerFilesMade files = createLayerFiles(plot);
-    resetLayoutForPlacing(plot.layout);
-    resetPlotCounts(plot, library);
+    startPlacing(plot, library);
     if (files.created == 0 && files.failed == 0) {
       out("\n  Nothing to plot...");
     } else if (files.failed > 0) {
@@ -131,7 +164,7 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
     } else {
       out("\n");
       GerberCanvas gerber(plot.layerFiles);
-      plotSelection(plot, gerber, library, words, firstPattern);
+      plotSelection(plot, gerber, library, words, firstPattern, true);
       drawSheetFrame(plot, gerber);
     }
     closeLayerFiles(plot);

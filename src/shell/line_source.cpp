@@ -6,6 +6,37 @@
 
 namespace {
 
+// After a line read up to the limit: true when more of the same line follows,
+// which is then read and dropped; false when the line ends right there (its
+// line end is left for the next read, as before).
+bool dropRestOfLine(FILE* stream) {
+  int c = getc(stream);
+  if (c == EOF) return false;
+  if (c == '\n') {
+    ungetc(c, stream);
+    return false;
+  }
+  if (c == '\r') {
+    int next = getc(stream);
+    if (next == EOF) return false;
+    ungetc(next, stream);
+    if (next == '\n') return false;
+  }
+  while ((c = getc(stream)) != EOF && c != '\n') {
+  }
+  return true;
+}
+
+// A command line: longer ones are one line too, cut at the limit, so that
+// what lies past it can never be taken for the next command.
+bool readCommandLine(FILE* stream, std::string& line, bool* cut) {
+  bool atLimit = false;
+  bool got = readStreamLine(stream, line, MAX_LINE_LENGTH, NulBytes::CutLine, &atLimit);
+  bool dropped = got && atLimit && dropRestOfLine(stream);
+  if (cut) *cut = dropped;
+  return got;
+}
+
 void cutAtLineEnd(std::string& line) {
   size_t at = line.find_first_of("\r\n");
   if (at != std::string::npos) line.resize(at);
@@ -21,11 +52,12 @@ bool readWholeLine(FILE* stream, std::string& line) {
   return readStreamLine(stream, line, 0, NulBytes::CutLine);
 }
 
-bool readKeyboardLine(Session& session, std::string& line) {
+bool readKeyboardLine(Session& session, std::string& line, bool* cut) {
   outFlush();
   line.clear();
+  if (cut) *cut = false;
   if (session.keyboardEnded) return false;
-  if (!readLimitedLine(session.keyboard ? session.keyboard : stdin, line)) {
+  if (!readCommandLine(session.keyboard ? session.keyboard : stdin, line, cut)) {
     session.keyboardEnded = true;
     return false;
   }
@@ -47,14 +79,16 @@ bool nextCommandLine(Session& session, std::string& line) {
     return true;
   }
   bool haveLine = false;
+  bool cut = false;
   if (session.scriptRunning()) {
-    haveLine = readLimitedLine(session.commandSource.get(), line);
+    haveLine = readCommandLine(session.commandSource.get(), line, &cut);
     if (!haveLine) session.commandSource.reset();
   }
   if (!haveLine) {
     showPrompt(session);
-    if (!readKeyboardLine(session, line)) return false;
+    if (!readKeyboardLine(session, line, &cut)) return false;
   }
+  if (cut) out("\n  Line longer than %zu characters, the rest was dropped", MAX_LINE_LENGTH);
   cutAtLineEnd(line);
   if (session.blockCapture && session.scriptRunning()) out("\nScriptBuild> %s", line.c_str());
   return true;
