@@ -77,7 +77,7 @@ void plainSave(Session& session) {
   // link names) before anything else is touched; the old file then keeps
   // its data as the backup while the new one takes its name in one rename.
   std::string backupPath = platform::linkTarget(library.path) + BACKUP_EXTENSION;
-  if (fileAttributes(backupPath) & ATTRIBUTE_READ_ONLY) {
+  if (platform::fileAttributes(backupPath) & ATTRIBUTE_READ_ONLY) {
     out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
   }
@@ -117,7 +117,7 @@ void saveAs(Session& session, const std::string& name) {
   if (!readsBackWhole(library)) return;
   // Probed without waiting: a FIFO of that name opens at once too.
   if (platform::opensForReading(savePath)) {
-    if (fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
+    if (platform::fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
       out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
       return;
     }
@@ -141,7 +141,7 @@ void saveAs(Session& session, const std::string& name) {
   // it has a writable file of its own.
   setLimited(session.libraryFileName, platform::lastComponent(savePath), MAX_FILE_NAME_LENGTH);
   setLimited(library.path, savePath, MAX_PATH_LENGTH);
-  library.attributes = fileAttributes(savePath);
+  library.attributes = platform::fileAttributes(savePath);
   library.loadedInPart = false;
   saveComplete(library);
 }

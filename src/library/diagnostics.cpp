@@ -37,9 +37,8 @@ void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* st
 
 void loadError(LoadState& load, const Footprint* footprint, const std::string& text) {
   printDiagnostic(load, footprint, load.errorStream, text);
-  if (load.currentIndex >= 0 &&
-      static_cast<size_t>(load.currentIndex) < load.libInfoTable.size()) {
-    load.libInfoTable[static_cast<size_t>(load.currentIndex)].errorCount++;
+  if (load.currentIndex < load.libInfoTable.size()) {
+    load.libInfoTable[load.currentIndex].errorCount++;
   }
   load.loadErrorCount++;
 }
@@ -49,9 +48,8 @@ void loadWarning(LoadState& load, const Footprint& footprint, const std::string&
   load.loadWarningCount++;
 }
 
-void addLibInfo(LoadState& load, const Footprint& footprint, int32_t index) {
-  if (index < 0) return;
-  size_t slot = static_cast<size_t>(index);
+void addLibInfo(LoadState& load, const Footprint& footprint, size_t index) {
+  const size_t slot = index;
   if (slot != load.libInfoTable.size()) {
     printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");
   }

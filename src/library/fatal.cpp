@@ -11,7 +11,8 @@ size_t g_allocationLimit = SIZE_MAX;
 
 void setFatalHandler(FatalHandler handler) { g_handler = handler; }
 
-void fatalError(int code, const char* message) {
+void fatalError(FatalCode code) {
+  const char* message = fatalMessage(code);
   if (g_handler) g_handler(code, message);
   // A handler that returns is a programming error; never go on reading.
   printf("\nError %d: %s\n", code, message);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/fatal.h"
+#include "library/pad_records.h"
 
 std::string formatNumber(double value) {
   // Adding 0.0 turns a negative zero into zero; a value that only rounds to
@@ -83,19 +84,18 @@ void finishMaskPad(Output& out, const Pad& pad, const Lengths& L) {
   out.put("%s\n", L(pad.radius).c_str());
 }
 
-void writeTopSide(Output& out, const Pin& pin, const Lengths& L) {
-  const Pad& pad = pin.pads[SLOT_TOP_PAD];
-  out.put("      top_pad: %u %s ", pad.shape, L(pad.width).c_str());
+// The copper pad of one side, then the mask and paste records the pin has
+// on that side.
+void writeSide(Output& out, const Pin& pin, bool bottom, const Lengths& L) {
+  const Pad& pad = pin.pads[bottom ? SLOT_BOTTOM_PAD : SLOT_TOP_PAD];
+  out.put("      %s %u %s ", bottom ? "bottom_pad:" : "top_pad:", pad.shape,
+          L(pad.width).c_str());
   finishCopperPad(out, pad, (pin.flags & PIN_CONNECT) != 0, L);
-  if (pin.flags & PIN_TOP_MASK) {
-    const Pad& mask = pin.pads[SLOT_TOP_MASK];
-    out.put("      top_mask: %u %s ", mask.shape, L(mask.width).c_str());
+  for (const MaskRecord& record : MASK_RECORDS) {
+    if (record.bottom != bottom || !(pin.flags & record.flag)) continue;
+    const Pad& mask = pin.pads[record.slot];
+    out.put("      %s %u %s ", record.keyword, mask.shape, L(mask.width).c_str());
     finishMaskPad(out, mask, L);
-  }
-  if (pin.flags & PIN_TOP_PASTE) {
-    const Pad& paste = pin.pads[SLOT_TOP_PASTE];
-    out.put("      top_paste: %u %s ", paste.shape, L(paste.width).c_str());
-    finishMaskPad(out, paste, L);
   }
 }
 
@@ -105,38 +105,22 @@ void writeInnerPad(Output& out, const Pin& pin, const Lengths& L) {
   finishCopperPad(out, pad, (pin.flags & PIN_CONNECT) && (pin.flags & PIN_INNER_CONNECT), L);
 }
 
-void writeBottomSide(Output& out, const Pin& pin, const Lengths& L) {
-  const Pad& pad = pin.pads[SLOT_BOTTOM_PAD];
-  out.put("      bottom_pad: %u %s ", pad.shape, L(pad.width).c_str());
-  finishCopperPad(out, pad, (pin.flags & PIN_CONNECT) != 0, L);
-  if (pin.flags & PIN_BOTTOM_MASK) {
-    const Pad& mask = pin.pads[SLOT_BOTTOM_MASK];
-    out.put("      bottom_mask: %u %s ", mask.shape, L(mask.width).c_str());
-    finishMaskPad(out, mask, L);
-  }
-  if (pin.flags & PIN_BOTTOM_PASTE) {
-    const Pad& paste = pin.pads[SLOT_BOTTOM_PASTE];
-    out.put("      bottom_paste: %u %s ", paste.shape, L(paste.width).c_str());
-    finishMaskPad(out, paste, L);
-  }
-}
-
 void writePin(Output& out, const Pin& pin, const Lengths& L) {
   out.put("    pin: \"%s\" %s ", pin.name.c_str(), L(pin.holeDiameter).c_str());
   out.put("%s ", L(pin.x).c_str());
   out.put("%s %u\n", L(pin.y).c_str(), flipAngle(pin.angle));
 
   if (pin.holeDiameter != 0) {
-    if (pin.hasTopPad) writeTopSide(out, pin, L);
+    if (pin.hasTopPad) writeSide(out, pin, false, L);
     if (pin.hasInnerPad) writeInnerPad(out, pin, L);
-    if (pin.hasBottomPad) writeBottomSide(out, pin, L);
+    if (pin.hasBottomPad) writeSide(out, pin, true, L);
     return;
   }
   // An SMT pin has pads on one side only: the top when it has a real top pad.
   if (pin.hasTopPad && pin.pads[SLOT_TOP_PAD].shape != SHAPE_NONE) {
-    writeTopSide(out, pin, L);
+    writeSide(out, pin, false, L);
   } else if (pin.hasBottomPad && pin.pads[SLOT_BOTTOM_PAD].shape != SHAPE_NONE) {
-    writeBottomSide(out, pin, L);
+    writeSide(out, pin, true, L);
   }
 }
 
@@ -196,12 +180,7 @@ void writeFootprint(Output& out, const Footprint& fp, bool first) {
     out.put("  outline_polyline: %s ", L(poly.width).c_str());
     out.put("%s ", L(poly.x).c_str());
     out.put("%s\n", L(poly.y).c_str());
-    // cornerCount never exceeds the corners held; the bound keeps a
-    // hand-built record from being read past its end.
-    size_t corners = poly.cornerCount > 0 ? static_cast<size_t>(poly.cornerCount) : 0;
-    if (corners > poly.corners.size()) corners = poly.corners.size();
-    for (size_t i = 0; i < corners; ++i) {
-      const Corner& corner = poly.corners[i];
+    for (const Corner& corner : poly.corners) {
       out.put("    next_corner: %s ", L(corner.x).c_str());
       out.put("%s %u\n", L(corner.y).c_str(), corner.sideStyle);
     }
@@ -284,7 +263,7 @@ SaveProblem findSaveProblem(const Library& library) {
 
 int writeLibrary(FILE* stream, const Library& library) {
   // Checked before the first byte, so the stop never leaves half a library.
-  if (!libraryWritable(library)) fatalError(1527, "SMT pin without any pad");
+  if (!libraryWritable(library)) fatalError(FATAL_SMT_PIN_WITHOUT_PAD);
 
   int written = 0;
   bool failed = false;

@@ -13,6 +13,7 @@
 #include "commands/rotate.h"
 #include "commands/save.h"
 #include "commands/test_library.h"
+#include "platform/ascii.h"
 #include "plot/plot_command.h"
 #include "shell/foreach.h"
 #include "shell/help.h"
@@ -73,8 +74,6 @@ const Command COMMANDS[] = {
      InBlock::Stored, Completes::File},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 const Command* CommandTable::begin() const { return std::begin(COMMANDS); }
@@ -83,7 +82,7 @@ CommandTable commands() { return {}; }
 
 std::string commandKey(const std::string& commandWord) {
   std::string key = commandWord.substr(0, 2);
-  for (char& c : key) c = upper(c);
+  for (char& c : key) c = asciiUpper(c);
   return key;
 }
 

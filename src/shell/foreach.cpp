@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "library/console.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "shell/command_table.h"
 #include "shell/line_source.h"
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The role in a block being stored of the command a line begins with. Only
 // the line's first characters count, matched against every key of the rows
@@ -25,7 +24,7 @@ InBlock roleInBlock(const std::string& line) {
       size_t length = strlen(key);
       if (line.size() - at < length) continue;
       bool same = true;
-      for (size_t i = 0; i < length && same; ++i) same = upper(line[at + i]) == key[i];
+      for (size_t i = 0; i < length && same; ++i) same = asciiUpper(line[at + i]) == key[i];
       if (same) return command.inBlock;
     }
   }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 void forCommand(Session& session);
 void endCommand(Session& session);

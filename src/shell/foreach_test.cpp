@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "library/test_support.h"
 #include "shell/line_source.h"
+#include "testing/test_support.h"
 
 namespace {
 

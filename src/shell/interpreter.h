@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // The session loop: reads command lines (block, script, keyboard) and runs
 // them until Quit or the end of the keyboard. Installs the keyboard
