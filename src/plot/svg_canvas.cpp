@@ -35,9 +35,9 @@ double layerOpacity(int layer) {
 // Space round the drawing, in inches.
 constexpr double PICTURE_MARGIN = 0.1;
 constexpr double LEGEND_SWATCH = 0.08;
-constexpr double LEGEND_STEP = 0.7;
+constexpr double LEGEND_STEP = 0.45;
 constexpr double LEGEND_DROP = 0.18;  // below the drawing
-constexpr double LEGEND_FONT = 0.07;
+constexpr double LEGEND_FONT = 0.06;
 
 std::string point(double x, double y) { return svgNumber(x) + "," + svgNumber(-y); }
 
@@ -313,7 +313,9 @@ bool SvgCanvas::write(FILE* file, const std::string& title) {
   }
   if (drawn.empty) drawn.add(0, 0, 0);
   const double left = drawn.minX - PICTURE_MARGIN;
-  const double right = drawn.maxX + PICTURE_MARGIN;
+  // The legend's row may be wider than a small sheet.
+  const double right = std::max(drawn.maxX, drawn.minX + LEGEND_STEP * PLOT_LAYER_COUNT) +
+                       PICTURE_MARGIN;
   const double top = drawn.maxY + PICTURE_MARGIN;
   const double legendY = drawn.minY - LEGEND_DROP;
   const double bottom = legendY - PICTURE_MARGIN;
