@@ -7,12 +7,16 @@ same selection. Then:
   layers   every layer group of the SVG, rendered alone by rsvg-convert, and
            the same layer's Gerber file, rendered by gerbv, at the same DPI
            over the same window, binarised at half intensity, must agree
-           except within EDGE_PIXELS of an edge of either picture. Both
+           on the edges: a differing pixel of the copper and hole layers must
+           lie within EDGE_PIXELS of an edge of both pictures, one of the
+           silkscreen layers of either (a stroke under two pixels wide may be
+           one pixel's line in one picture and nothing in the other). Both
            renderers anti-alias, and where an edge falls inside a pixel the
            coverage each computes for it may land on either side of one half:
            that moves an edge by up to one pixel, never more. The Gerber
            coordinates are rounded to a millionth of an inch and the aperture
-           sizes to 1e-5 in, far below a pixel at this DPI.
+           sizes to 1e-5 in, far below a pixel at this DPI. Lines thinner
+           than a pixel (the markers' 0.0005 in) count as edges throughout.
   browser  headless Chromium opens the SVG as a user's browser would; its
            screenshot must not be blank, the legend swatches must show the
            layer colours, and pixels that only one layer covers (found from
@@ -36,7 +40,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 SKIPPED = 77
-DPI = 288  # three device pixels to a CSS pixel in the browser
+DPI = 576  # six device pixels to a CSS pixel in the browser
 EDGE_PIXELS = 1
 LAYERS = ["Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"]
 SVG_NS = "http://www.w3.org/2000/svg"
@@ -128,7 +132,7 @@ def rsvg(svg, png):
 def gerbv(gerber, png, window):
     x0, y0, w, h = window
     subprocess.run(["gerbv", "-x", "png", "-D", str(DPI), "-O", "%.6fx%.6f" % (x0, y0),
-                    "-W", "%.6fx%.6f" % (w / DPI, h / DPI), "-b", "#000000", "-f", "#FFFFFFFF",
+                    "-W", "%.6fx%.6f" % ((w + 0.5) / DPI, (h + 0.5) / DPI), "-b", "#000000", "-f", "#FFFFFFFF",
                     "-B", "0", "-o", png, gerber],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -191,7 +195,12 @@ def compare_layers(work, root, problems, report):
         rsvg(svg_path + ".thin.svg", svg_path + ".thin.png")
         thin = grown_and_shrunk(grey(svg_path + ".thin.png") > 0, EDGE_PIXELS)[0]
         differ = a != b
-        off_edges = int((differ & ~(near_edge(a) | near_edge(b) | thin)).sum())
+        # Pads and holes are wide: a pixel where they differ lies on the
+        # edge of both pictures. Silkscreen strokes may be under two pixels
+        # wide, which one renderer can leave out where the other draws a
+        # pixel's line: there the edge of either picture explains it.
+        edges = near_edge(a) | near_edge(b) if "Silk" in layer else near_edge(a) & near_edge(b)
+        off_edges = int((differ & ~(edges | thin)).sum())
         report.append("  %-6s %8d pixels on, %6d differ at edges, %d elsewhere"
                       % (layer, int(b.sum()), int(differ.sum()), off_edges))
         if b.sum() == 0:
@@ -217,7 +226,7 @@ def browser_check(work, svg_path, root, window, maps, problems, report):
     css_w, css_h = round(width * 96), round(height * 96)
     args = ["chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--hide-scrollbars", "--force-device-scale-factor=3",
+            "--hide-scrollbars", "--force-device-scale-factor=%d" % (DPI // 96),
             "--user-data-dir=" + tempfile.mkdtemp(dir=work),
             "--window-size=%d,%d" % (css_w, css_h)]
     if os.geteuid() == 0:
