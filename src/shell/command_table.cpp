@@ -5,6 +5,7 @@
 #include "commands/dir.h"
 #include "commands/edit.h"
 #include "commands/extract.h"
+#include "commands/foreach.h"
 #include "commands/list.h"
 #include "commands/open.h"
 #include "commands/quit.h"
@@ -14,7 +15,6 @@
 #include "commands/test_library.h"
 #include "platform/ascii.h"
 #include "plot/plot_command.h"
-#include "shell/foreach.h"
 #include "shell/help.h"
 
 namespace {
@@ -28,13 +28,13 @@ const Command COMMANDS[] = {
      delCommand},
     {"Dir", {"DI"}, {{"Dir [<fname>]", "Directory list (default: \"*.fpl\")"}}, dirCommand},
     {"End", {"EN"}, {{"End", "End script file processing or ForEach block"}},
-     [](Session& session, Words&) { endCommand(session); }, InBlock::EndsBlock},
+     endCommand, InBlock::EndsBlock},
     {"Extract", {"EX"},
      {{"Extract <ename>", "Extract and load the footprint cache from project",
        "file <ename> (default extension = .FPC)"}},
      extractCommand},
     {"For", {"F", "FO"}, {{"For", "ForEach block begin. One pass per Dir list item"}},
-     [](Session& session, Words&) { forCommand(session); }, InBlock::Refused},
+     forCommand, InBlock::Refused},
     {"Help", {"?", "H", "HE"}, {{"Help or ?", "Help (this list)"}},
      [](Session&, Words&) { printHelp(); }},
     {"List", {"L", "LI"},

@@ -1,8 +1,8 @@
 #include "shell/line_source.h"
 
+#include "commands/foreach.h"
 #include "library/console.h"
 #include "library/stream_line.h"
-#include "shell/foreach.h"
 
 namespace {
 
