@@ -49,13 +49,13 @@ void forCommand(Session& session, Words&) {
   }
   if (!session.confirm("Run?")) return;
   session.forEachActive = true;
-  session.dirListStream = platform::openText(DIR_LIST_FILE, "r");
+  session.dirListStream = platform::openText(workFiles().dirList, "r");
   if (!session.dirListStream) {
     out("\n  Can't open dir list");
     session.forEachActive = false;
     return;
   }
-  session.cmdListStream = platform::openText(CMD_LIST_FILE, "r");
+  session.cmdListStream = platform::openText(workFiles().cmdList, "r");
   if (!session.cmdListStream) {
     out("\n  Can't read Cmd list");
     endBlock(session);

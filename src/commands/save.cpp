@@ -12,34 +12,31 @@ namespace {
 
 constexpr const char* BACKUP_EXTENSION = ".bak";
 
-// Writes the library and closes the stream. False when any part of the file
-// could not be written: a short file must never count as saved.
-bool writeAndClose(platform::File& stream, const Library& library) {
-  bool ok = writeLibrary(stream.get(), library) >= 0;
-  if (fflush(stream.get()) != 0) ok = false;
-  if (ferror(stream.get())) ok = false;
-  if (!platform::closeFile(stream)) ok = false;
-  return ok;
+// Writes the library into a file that takes its name only once all of it is
+// on the disk. False when any part could not be written: a short file must
+// never count as saved.
+bool writeComplete(platform::ReplacingFile& file, platform::File& stream,
+                   const Library& library) {
+  if (writeLibrary(stream.get(), library) < 0) {
+    file.abandon();
+    return false;
+  }
+  return file.finish(stream);
 }
 
-enum class Written { Whole, NotOpened, NotWhole };
-
-// Creates the library file `path` (".fpl" added when it has no extension)
-// and writes the library into it, saying so when that fails. A file the disk
-// did not take whole is removed again.
-Written writeLibraryFile(const std::string& path, const Library& library) {
-  std::string outputPath = path;
-  platform::File stream = openLibraryFile(outputPath, "w");
+// Opens the new file and writes the library into it, saying so when either
+// fails.
+bool writeNewFile(platform::ReplacingFile& file, const Library& library) {
+  platform::File stream = file.takeStream();
   if (!stream) {
     out("\n  Open failed!");
-    return Written::NotOpened;
+    return false;
   }
-  if (!writeAndClose(stream, library)) {
-    remove(outputPath.c_str());
+  if (!writeComplete(file, stream, library)) {
     out("\n  Write failed!");
-    return Written::NotWhole;
+    return false;
   }
-  return Written::Whole;
+  return true;
 }
 
 // Checked before any file is touched: a library that would not read back as
@@ -84,27 +81,31 @@ void plainSave(Session& session) {
   }
   if (!readsBackWhole(library)) return;
 
-  // Without a library file to move, the old backup may be the only copy of
-  // an earlier library (after an "Open failed!"): keep it.
+  // Without a library file to replace, the old backup may be the only copy
+  // of an earlier library: keep it.
   std::error_code error;
   if (!std::filesystem::exists(library.path, error)) {
     out("\n  Rename failed!");
     return;
   }
-  if (platform::removeFile(savePath) == platform::RemoveResult::AccessDenied) {
-    out("\n  Can't delete old backup %s", savePath.c_str());
+  // The new library is written whole beside the file (the one a symbolic
+  // link names) before anything else is touched; the old file then keeps
+  // its data as the backup while the new one takes its name in one rename.
+  std::string backupPath = platform::linkTarget(library.path) + BACKUP_EXTENSION;
+  if (platform::fileAttributes(backupPath) & ATTRIBUTE_READ_ONLY) {
+    out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
   }
-  if (rename(library.path.c_str(), savePath.c_str()) != 0) {
+  platform::ReplacingFile file(library.path);
+  if (!writeNewFile(file, library)) return;
+  if (platform::removeFile(backupPath) == platform::RemoveResult::AccessDenied) {
+    out("\n  Can't delete old backup %s", backupPath.c_str());
+    return;
+  }
+  if (file.putInPlaceWithBackup(backupPath) != platform::ReplacingFile::Outcome::Done) {
     out("\n  Rename failed!");
     return;
   }
-  // Not opened: the previous file stays under the backup name; the library in
-  // memory is untouched, so Save As can still write it. Not written whole:
-  // the previous file goes back where it was.
-  Written written = writeLibraryFile(library.path, library);
-  if (written == Written::NotWhole) rename(savePath.c_str(), library.path.c_str());
-  if (written != Written::Whole) return;
   saveComplete(library);
 }
 
@@ -121,8 +122,8 @@ void saveAs(Session& session, const std::string& name) {
     return;
   }
   if (!readsBackWhole(library)) return;
-  std::string probe = savePath;
-  if (openLibraryFile(probe, "r")) {
+  // Probed without waiting: a FIFO of that name opens at once too.
+  if (platform::opensForReading(savePath)) {
     if (platform::fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
       out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
       return;
@@ -130,8 +131,15 @@ void saveAs(Session& session, const std::string& name) {
     std::string question = savePath + " exists, replace?";
     if (!session.confirm || !session.confirm(question)) return;
   }
-  // On a failure the open library keeps its file.
-  if (writeLibraryFile(savePath, library) != Written::Whole) return;
+  // A file being replaced stays as it was until the new one is complete.
+  // On a failure the open library keeps its file; no partial copy is left
+  // behind.
+  platform::ReplacingFile file(savePath);
+  if (!writeNewFile(file, library)) return;
+  if (!file.putInPlace()) {
+    out("\n  Write failed!");
+    return;
+  }
   // Only a complete file becomes the library's file. Its attributes come
   // with it, so a library first loaded read-only can be saved in place once
   // it has a writable file of its own.

@@ -33,7 +33,7 @@ namespace {
 // them. False when it cannot be opened or read (a directory in its place).
 bool readErrorList(std::string& text) {
   text.clear();
-  platform::File listFile = platform::openText(ERROR_LIST_FILE, "r");
+  platform::File listFile = platform::openText(workFiles().errorList, "r");
   if (!listFile) return false;
   char piece[4096];
   size_t got;
@@ -47,7 +47,8 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
   if (path.size() > MAX_PATH_LENGTH) return -1;
-  platform::File stream = platform::openText(path, "r");
+  // Only a regular file: a FIFO would wait for a writer, a device never end.
+  platform::File stream = platform::openReadableText(path);
   if (!stream) return -1;
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
@@ -64,7 +65,7 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop) {
   }
   stream.reset();
   if (!readable) return -1;
-  g_openErrorList = platform::openText(ERROR_LIST_FILE, "w");
+  g_openErrorList = platform::openText(workFiles().errorList, "w");
   load.errorStream = g_openErrorList.get();
   uint32_t read = readLibrary(load, library);
   load.errorStream = nullptr;

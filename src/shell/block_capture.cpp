@@ -35,7 +35,7 @@ InBlock roleInBlock(const std::string& line) {
 }  // namespace
 
 bool captureBlock(Session& session) {
-  session.cmdListStream = platform::openText(CMD_LIST_FILE, "w");
+  session.cmdListStream = platform::openText(workFiles().cmdList, "w");
   if (!session.cmdListStream) {
     session.forEachActive = false;
     return false;
