@@ -31,7 +31,7 @@ FILE* openLibraryFile(std::string& path, const char* mode) {
 
 uint32_t fileAttributes(const std::string& path) { return platform::fileAttributes(path); }
 
-int loadLibrary(std::string& path, Library& library) {
+int loadLibrary(std::string& path, Library& library, LoadListener* listener) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
   addDefaultExtension(path, LIBRARY_EXTENSION);
@@ -53,9 +53,15 @@ int loadLibrary(std::string& path, Library& library) {
   }
   fclose(stream);
   if (!readable) return -1;
-  load.errorStream = platform::openText(ERROR_LIST_FILE, "w");
-  g_openErrorList = load.errorStream;
+  if (listener) {
+    load.listener = listener;
+    listener->load = &load;
+  } else {
+    load.errorStream = platform::openText(ERROR_LIST_FILE, "w");
+    g_openErrorList = load.errorStream;
+  }
   uint32_t read = readLibrary(load, library);
+  if (listener) listener->load = nullptr;
   if (load.errorStream) fclose(load.errorStream);
   load.errorStream = nullptr;
   g_openErrorList = nullptr;

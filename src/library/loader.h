@@ -20,8 +20,9 @@ uint32_t fileAttributes(const std::string& path);
 
 // Loads the file into the empty `library`. Returns the number of footprints
 // read, 0 for none, -1 when the file cannot be opened (then nothing changed).
-// `path` gets the default extension in place.
-int loadLibrary(std::string& path, Library& library);
+// `path` gets the default extension in place. With a listener the messages
+// go to it alone: no error list file is written and nothing is printed.
+int loadLibrary(std::string& path, Library& library, LoadListener* listener = nullptr);
 
 // Closes the error list of a load that a fatal error stopped.
 void closeOpenErrorList();

@@ -424,6 +424,10 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
   }
-  out("\nWarning: Footprint limit reached! Only the first %u loaded.", MAX_FOOTPRINTS);
+  std::string limit =
+      formatText("Warning: Footprint limit reached! Only the first %u loaded.", MAX_FOOTPRINTS);
+  if (!reportToListener(load, Severity::Warning, nullptr, limit, false)) {
+    out("\n%s", limit.c_str());
+  }
   return library.count();
 }

@@ -57,6 +57,13 @@ void endSearch(DirSearch* search);
 // it cannot be found.
 std::string executableDirectory();
 
+// Whether the command shell expands "*" and "?" in the program's arguments
+// before the program sees them (POSIX shells do, the Windows one does not).
+bool shellExpandsWildcards();
+
+// Whether anything (a file, a directory, ...) exists at `path`.
+bool pathExists(const std::string& path);
+
 // Local calendar time of `t`.
 struct tm localTime(time_t t);
 

@@ -11,6 +11,7 @@
 #include "library/fatal.h"
 #include "library/loader.h"
 #include "platform/platform.h"
+#include "shell/check_mode.h"
 #include "shell/interpreter.h"
 #include "shell/usage_exit.h"
 
@@ -35,6 +36,7 @@ void setLibraryNames(Session& session, const std::string& path) {
 }
 
 int runKestrin(int argc, char** argv) {
+  if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
   static Session session;
   g_session = &session;
   setFatalHandler(fatalToUsageExit);
