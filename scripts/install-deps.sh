@@ -5,6 +5,7 @@
 # root; without them the Windows suite is skipped.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev python3 clang libclang-rt-14-dev gerbv
+          nlohmann-json3-dev python3-jsonschema
           hershey-fonts-data tmux bc)
 if [ "$(id -u)" -eq 0 ] && [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=(g++-mingw-w64-x86-64 wine64)

@@ -95,26 +95,34 @@ TEST(CheckLibrary, MessagesReachTheReportOnly) {
 }
 
 // A library over the footprint limit: the loader's limit warning has no line;
-// it fails the check only with warnings counted as errors.
-TEST(CheckLibrary, FootprintLimitIsAWarningWithoutLine) {
+// it fails the check only with warnings counted as errors. A library of
+// exactly the limit lost nothing and gets no warning.
+TEST(CheckLibrary, FootprintLimitWarnsOnlyWhenFootprintsAreLeftOut) {
   ScratchDirectory dir("check-limit");
   ASSERT_TRUE(dir.ready());
-  std::string text;
-  for (uint32_t i = 0; i <= MAX_FOOTPRINTS; ++i) {
-    text += "name: \"F" + std::to_string(i) + "\"\n  units: MIL\n  sel_rect: -1 -1 1 1\n\n";
+  for (uint32_t total : {MAX_FOOTPRINTS, MAX_FOOTPRINTS + 1}) {
+    std::string text;
+    for (uint32_t i = 0; i < total; ++i) {
+      text += "name: \"F" + std::to_string(i) + "\"\n  units: MIL\n  sel_rect: -1 -1 1 1\n\n";
+    }
+    dir.write("big.fpl", text);
+    LibraryReport report;
+    std::string console = captured([&] { report = checkLibrary("big"); });
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(report.footprints.size(), MAX_FOOTPRINTS);
+    if (total == MAX_FOOTPRINTS) {
+      EXPECT_TRUE(report.diagnostics.empty());
+      EXPECT_FALSE(libraryFails(report, true));
+      continue;
+    }
+    ASSERT_EQ(report.diagnostics.size(), 1u);
+    EXPECT_EQ(report.diagnostics[0].severity, Severity::Warning);
+    EXPECT_FALSE(report.diagnostics[0].hasLine);
+    EXPECT_EQ(report.diagnostics[0].message,
+              "Warning: Footprint limit reached! Only the first 8192 loaded.");
+    EXPECT_FALSE(libraryFails(report, false));
+    EXPECT_TRUE(libraryFails(report, true));
   }
-  dir.write("big.fpl", text);
-  LibraryReport report;
-  std::string console = captured([&] { report = checkLibrary("big"); });
-  EXPECT_EQ(console, "");
-  EXPECT_EQ(report.footprints.size(), MAX_FOOTPRINTS);
-  ASSERT_EQ(report.diagnostics.size(), 1u);
-  EXPECT_EQ(report.diagnostics[0].severity, Severity::Warning);
-  EXPECT_FALSE(report.diagnostics[0].hasLine);
-  EXPECT_EQ(report.diagnostics[0].message,
-            "Warning: Footprint limit reached! Only the first 8192 loaded.");
-  EXPECT_FALSE(libraryFails(report, false));
-  EXPECT_TRUE(libraryFails(report, true));
 }
 
 // Name findings stand at the line of the name record that gave the name (the

@@ -424,6 +424,8 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
   }
+  // A listener hears of the limit only when footprints were left unread.
+  if (load.listener && !scanForFootprint(load.reader)) return library.count();
   std::string limit =
       formatText("Warning: Footprint limit reached! Only the first %u loaded.", MAX_FOOTPRINTS);
   if (!reportToListener(load, Severity::Warning, nullptr, limit, false)) {
