@@ -9,7 +9,7 @@ build=${KESTRIN_BENCH_BUILD:-$root/build-bench}
 bench_setup() {
   local count=$1
   shift
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" --target "$@" >/dev/null
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT

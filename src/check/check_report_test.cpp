@@ -28,23 +28,26 @@ TEST(CheckLibrary, FatalRecordErrorEndsOnlyThatLoad) {
   ASSERT_TRUE(dir.ready());
   struct Case {
     const char* text;
+    size_t allocationLimit;
     uint32_t line;
+    const char* footprint;  // null: the stop names no footprint
     const char* message;
   } cases[] = {
-      {"name: \"THT\"\n  units: MIL\n  n_pins: 1\n    pin: \"1\" 30 0 0 0\n"
-       "      top_pad: 1 60 0 0\n      bottom_pad: 1 60 0\n",
-       6, "Error 2503: bad fp bottom_pad record"},
-      {"name: \"OK\"\n  n_pins: 0\n\nname: \"BIG\"\n  sel_rect: 1 2\n\nname: \"HUGE\"\n"
-       "  n_pins: 100000000\n",
-       8, "Error 2197: allocating FP pin storage"},
+      {"name: \"OK\"\n  n_pins: 0\n\nname: \"BAD\"\n  sel_rect: 1 2\n\nname: \"THT\"\n"
+       "  units: MIL\n  n_pins: 1\n    pin: \"1\" 30 0 0 0\n      top_pad: 1 60 0 0\n"
+       "      bottom_pad: 1 60 0\n",
+       size_t(1) << 30, 12, "THT", "Error 2503: bad fp bottom_pad record"},
+      // Memory exhaustion before the first footprint has a name.
+      {GOOD, 1, 1, nullptr, "Error 1662: allocating footprint storage"},
   };
-  setAllocationLimit(size_t(1) << 30);
   FatalHandler before = setFatalHandler(outerFatal);
   for (const Case& c : cases) {
     dir.write("stop.fpl", c.text);
     dir.write("good.fpl", GOOD);
     LibraryReport stopped;
+    setAllocationLimit(c.allocationLimit);
     std::string console = captured([&] { stopped = checkLibrary("stop"); });
+    setAllocationLimit(SIZE_MAX);
     EXPECT_EQ(console, "");
     EXPECT_EQ(stopped.outcome, CheckOutcome::Stopped);
     EXPECT_FALSE(stopped.readable());
@@ -55,7 +58,10 @@ TEST(CheckLibrary, FatalRecordErrorEndsOnlyThatLoad) {
     EXPECT_TRUE(last.hasLine);
     EXPECT_EQ(last.line, c.line);
     EXPECT_EQ(last.message, c.message);
-    EXPECT_TRUE(last.hasFootprint);
+    EXPECT_EQ(last.hasFootprint, c.footprint != nullptr);
+    if (c.footprint) {
+      EXPECT_EQ(last.footprintName, c.footprint);
+    }
     EXPECT_TRUE(libraryFails(stopped, false));
 
     LibraryReport good = checkLibrary("good");
@@ -66,7 +72,6 @@ TEST(CheckLibrary, FatalRecordErrorEndsOnlyThatLoad) {
   }
   EXPECT_EQ(setFatalHandler(before), outerFatal);
   EXPECT_EQ(g_outerFatalCalls, 0);
-  setAllocationLimit(SIZE_MAX);
 }
 
 // With a listener the loader writes no error list and prints nothing, even

@@ -5,6 +5,7 @@
 
 #include "commands/list.h"
 #include "library/console.h"
+#include "library/loader.h"
 #include "platform/platform.h"
 
 namespace {
@@ -48,14 +49,14 @@ void listDirectory(Session& session, const std::string& pattern) {
   const std::string prefix = directoryOf(pattern);
   platform::DirEntry entry;
   platform::SearchError error = platform::SearchError::None;
-  platform::DirSearch* search = platform::findFirstEntry(pattern, entry, error);
+  platform::DirSearchHandle search = platform::findFirstEntry(pattern, entry, error);
   if (!search) {
     out("\n    %s\n",
         error == platform::SearchError::NotFound ? "File not found" : "Invalid file name");
     return;
   }
 
-  if (session.dirListStream) fclose(session.dirListStream);
+  session.dirListStream.reset();
   session.dirListStream = platform::openText(DIR_LIST_FILE, "w");
   if (!session.dirListStream) out("\nList Save failed!");
   session.dirListValid = false;
@@ -71,20 +72,29 @@ void listDirectory(Session& session, const std::string& pattern) {
         marker(entry, platform::ATTR_SYSTEM, "Sys "));
     const std::string path = prefix + entry.name;
     if (session.dirListStream && listedForEach(entry) && nameableInBlock(path)) {
-      fprintf(session.dirListStream, "\"%s\"\n", path.c_str());
+      fprintf(session.dirListStream.get(), "\"%s\"\n", path.c_str());
     }
-  } while (platform::findNextEntry(search, entry));
+  } while (platform::findNextEntry(*search, entry));
 
   if (session.dirListStream) {
     // A list the disk did not take whole would make ForEach skip libraries.
-    bool written = fflush(session.dirListStream) == 0 && !ferror(session.dirListStream);
-    written = (fclose(session.dirListStream) == 0) && written;
-    session.dirListStream = nullptr;
+    FILE* list = session.dirListStream.get();
+    bool written = fflush(list) == 0 && !ferror(list);
+    written = platform::closeFile(session.dirListStream) && written;
     if (written) {
       session.dirListValid = true;
     } else {
       out("\nList Save failed!");
     }
   }
-  platform::endSearch(search);
+}
+
+void dirCommand(Session& session, Words& words) {
+  if (session.forEachActive) {
+    out("\n  Directory list not allowed");
+    return;
+  }
+  if (words.size() == 1) words.push_back("*");
+  addDefaultExtension(words[1], LIBRARY_EXTENSION);
+  listDirectory(session, words[1]);
 }

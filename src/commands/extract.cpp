@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/list.h"
 #include "commands/session.h"
+#include "library/diagnostics.h"
+#include "library/library_ops.h"
 #include "library/console.h"
 #include "library/loader.h"
 #include "platform/platform.h"
@@ -11,6 +14,7 @@
 namespace {
 
 constexpr const char* PROJECT_EXTENSION = ".fpc";
+const char* const EXTRACTED_CACHE_PATH = "- Extracted Cache -";
 
 // Headers of the sections that may follow the footprint cache. A longer
 // header that begins with one of these ends the cache too.
@@ -46,22 +50,11 @@ bool readProjectLine(FILE* stream, std::string& line) {
 
 }  // namespace
 
-int extractFootprintCache(const std::string& projectName) {
-  std::string path = projectName;
-  addDefaultExtension(path, PROJECT_EXTENSION);
-  // A directory is no project file either.
-  FILE* project = platform::openReadableText(path);
-  if (!project) {
-    out("\n  ** File \"%s\" not found **\n", path.c_str());
-    return -1;
-  }
-  FILE* temp = platform::openText(TEMP_LIBRARY_FILE, "w");
-  if (!temp) {
-    out("\n  ** Unable to open temp file **\n");
-    fclose(project);
-    return -1;
-  }
+namespace {
 
+// Copies the cache's lines from after its section header up to the next
+// section; the number of footprints, or -1 after a failure (reported).
+int copyCache(FILE* project, FILE* temp, const std::string& path) {
   std::string line;
   bool foundSection = false;
   while (readProjectLine(project, line)) {
@@ -72,35 +65,68 @@ int extractFootprintCache(const std::string& projectName) {
   }
   if (!foundSection) {
     out("\n  ** premature EOF looking for footprints in \"%s\" **", path.c_str());
-  } else {
-    int count = 0;
-    bool complete = false;
-    while (readProjectLine(project, line)) {
-      size_t at = line.find_first_not_of(" \t");
-      if (at == std::string::npos) at = line.size();
-      if (beginsWith(line, at, "name:")) ++count;
-      if (endsCache(line, at)) {
-        complete = true;
-        break;
-      }
-      fwrite(line.data(), 1, line.size(), temp);
-      fputc('\n', temp);
-    }
-    if (!complete) {
-      out("\n  ** premature EOF reading footprints in \"%s\" **", path.c_str());
-    } else {
-      fclose(project);
-      bool written = !ferror(temp);
-      written = (fclose(temp) == 0) && written;
-      if (written) return count;
-      // A cache cut short by a full disk must not replace the open library.
-      out("\n  ** Unable to write temp file **\n");
-      remove(TEMP_LIBRARY_FILE);
-      return -1;
-    }
+    return -1;
   }
-  fclose(project);
-  fclose(temp);
+  int count = 0;
+  while (readProjectLine(project, line)) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos) at = line.size();
+    if (beginsWith(line, at, "name:")) ++count;
+    if (endsCache(line, at)) return count;
+    fwrite(line.data(), 1, line.size(), temp);
+    fputc('\n', temp);
+  }
+  out("\n  ** premature EOF reading footprints in \"%s\" **", path.c_str());
+  return -1;
+}
+
+}  // namespace
+
+int extractFootprintCache(const std::string& projectName) {
+  std::string path = projectName;
+  addDefaultExtension(path, PROJECT_EXTENSION);
+  // A directory is no project file either.
+  platform::File project = platform::openReadableText(path);
+  if (!project) {
+    out("\n  ** File \"%s\" not found **\n", path.c_str());
+    return -1;
+  }
+  platform::File temp = platform::openText(TEMP_LIBRARY_FILE, "w");
+  if (!temp) {
+    out("\n  ** Unable to open temp file **\n");
+    return -1;
+  }
+  int count = copyCache(project.get(), temp.get(), path);
+  project.reset();
+  if (count >= 0) {
+    bool written = !ferror(temp.get());
+    written = platform::closeFile(temp) && written;
+    if (written) return count;
+    // A cache cut short by a full disk must not replace the open library.
+    out("\n  ** Unable to write temp file **\n");
+  }
+  temp.reset();
   remove(TEMP_LIBRARY_FILE);
   return -1;
+}
+
+void extractCommand(Session& session, Words& words) {
+  if (words.size() < 2) return;
+  Library& library = session.openLibrary;
+  if (library.changed && !session.confirm("Library changed, replace?")) return;
+  if (extractFootprintCache(words[1]) < 0) return;
+  std::string tempPath = TEMP_LIBRARY_FILE;
+  Library loaded;
+  int result = loadLibrary(tempPath, loaded);
+  remove(TEMP_LIBRARY_FILE);
+  if (result < 0) {
+    out("\n  ** Unable to open temp file **\n");
+    return;
+  }
+  clearLibrary(library);
+  library = std::move(loaded);
+  library.path = EXTRACTED_CACHE_PATH;
+  listSummary(library);
+  printErrorList(library);
+  library.changed = 1;
 }

@@ -2,6 +2,8 @@
 
 #include "library/console.h"
 #include "library/diagnostics.h"
+#include "library/library_ops.h"
+#include "library/loader.h"
 #include "library/name_match.h"
 #include "platform/platform.h"
 
@@ -141,4 +143,26 @@ void listDetails(const Library& library, const std::string& pattern) {
   listTotals(library);
   if (anyTotal(library)) printErrorList(library);
   if (!matched) out("\n  \"%s\" not found...", pattern.c_str());
+}
+
+void listCommand(Session& session, Words& words) {
+  if (words.size() == 1) {
+    listSummary(session.openLibrary);
+    return;
+  }
+  if (words.size() == 2) {
+    listDetails(session.openLibrary, words[1]);
+    return;
+  }
+  Library& scratch = session.scratchLibrary;
+  int loaded = loadLibrary(words[1], scratch);
+  if (loaded > 0) {
+    // The detail view prints this load's error list itself.
+    listDetails(scratch, words[2]);
+  } else if (loaded == 0) {
+    out("\n  No footprints found in %s", words[1].c_str());
+  } else {
+    out("\n  Unable to read %s", words[1].c_str());
+  }
+  clearLibrary(scratch);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "commands/session.h"
 #include "library/footprint.h"
 
 // The path in double quotes when it contains a blank, else unchanged.
@@ -15,3 +16,6 @@ void listDetails(const Library& library, const std::string& pattern);
 // The three totals lines (duplicates, warnings, data errors), each only when
 // non-zero.
 void listTotals(const Library& library);
+
+// List, List <pname>, List <name> <pname>.
+void listCommand(Session& session, Words& words);

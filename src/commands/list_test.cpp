@@ -216,10 +216,8 @@ TEST(ListDetails, OnlyMatchingFootprintsWithTheirMarkers) {
 
 TEST(ListDetails, NotFoundLineComesAfterTotalsAndErrorList) {
   ScratchDirectory directory("list");
-  FILE* list = fopen(ERROR_LIST_FILE, "w");
-  ASSERT_NE(list, nullptr);
-  fputs("\n   ** (w.fpl - line 3) \"X\" Warning: text size is over 10 in. **", list);
-  fclose(list);
+  directory.write(ERROR_LIST_FILE,
+                  "\n   ** (w.fpl - line 3) \"X\" Warning: text size is over 10 in. **");
 
   Library library;
   library.path = "w.fpl";

@@ -11,9 +11,6 @@
 #include "library/library_ops.h"
 #include "library/writer.h"
 
-double DEG_TO_RAD = 0;
-void initDegToRad() { DEG_TO_RAD = atan(1.0) / 45.0; }
-
 void rotatePoint(double& x, double& y, double radians) {
   double r = sqrt(x * x + y * y);
   double angle;

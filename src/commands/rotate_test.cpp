@@ -12,8 +12,6 @@ namespace {
 
 class RotTest : public ::testing::Test {
  protected:
-  void SetUp() override { initDegToRad(); }
-
   TestSession t;
 
   std::string run(Words words) {
@@ -71,8 +69,8 @@ void expectPoint(double x, double y, double wantX, double wantY) {
 }  // namespace
 
 TEST(RotatePoint, TurnsCounterClockwiseAboutTheOrigin) {
-  initDegToRad();
-  EXPECT_DOUBLE_EQ(DEG_TO_RAD, 0.017453292519943295);
+  // The constant is exactly the run-time atan(1) / 45 rotations were made with.
+  EXPECT_EQ(DEG_TO_RAD, std::atan(1.0) / 45.0);
   struct Case {
     double x, y, degrees, wantX, wantY;
   } cases[] = {

@@ -15,11 +15,11 @@ constexpr const char* BACKUP_EXTENSION = ".bak";
 
 // Writes the library and closes the stream. False when any part of the file
 // could not be written: a short file must never count as saved.
-bool writeAndClose(FILE* stream, const Library& library) {
-  bool ok = writeLibrary(stream, library) >= 0;
-  if (fflush(stream) != 0) ok = false;
-  if (ferror(stream)) ok = false;
-  if (fclose(stream) != 0) ok = false;
+bool writeAndClose(platform::File& stream, const Library& library) {
+  bool ok = writeLibrary(stream.get(), library) >= 0;
+  if (fflush(stream.get()) != 0) ok = false;
+  if (ferror(stream.get())) ok = false;
+  if (!platform::closeFile(stream)) ok = false;
   return ok;
 }
 
@@ -67,7 +67,7 @@ void plainSave(Session& session) {
     return;
   }
   std::string outputPath = library.path;
-  FILE* stream = openLibraryFile(outputPath, "w");
+  platform::File stream = openLibraryFile(outputPath, "w");
   if (!stream) {
     // The previous file stays under the backup name; the library in memory
     // is untouched, so Save As can still write it.
@@ -97,8 +97,7 @@ void saveAs(Session& session, const std::string& name) {
     return;
   }
   std::string probe = savePath;
-  if (FILE* existing = openLibraryFile(probe, "r")) {
-    fclose(existing);
+  if (openLibraryFile(probe, "r")) {
     if (fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
       out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
       return;
@@ -109,7 +108,7 @@ void saveAs(Session& session, const std::string& name) {
   stopIfUnwritable(library);
 
   std::string outputPath = savePath;
-  FILE* stream = openLibraryFile(outputPath, "w");
+  platform::File stream = openLibraryFile(outputPath, "w");
   if (!stream) {
     out("\n  Open failed!");
     return;

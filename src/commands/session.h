@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/footprint.h"
+#include "platform/platform.h"
 
 constexpr const char* DIR_LIST_FILE = "KestrinDirList.txt";
 constexpr const char* CMD_LIST_FILE = "KestrinCmdList.txt";
@@ -24,15 +25,23 @@ struct Session {
   std::string libraryFileName;   // the open library's file name, without directory
   std::string libraryDirectory;  // its directory, ending in a separator, or empty
 
-  FILE* commandSource = nullptr;  // a script stream, or null for standard input
+  platform::File commandSource;  // the script, or none: the keyboard
   bool scriptRunning() const { return commandSource != nullptr; }
+
+  // The keyboard: standard input unless a test or a fuzzer points it at
+  // another stream. Once it has ended it stays ended.
+  FILE* keyboard = nullptr;
+  bool keyboardEnded = false;
+
+  // Set by Quit: the session loop returns before it reads another line.
+  bool quitRequested = false;
 
   // ForEach blocks
   bool blockCapture = false;
   bool forEachActive = false;
   bool dirListValid = false;
-  FILE* dirListStream = nullptr;
-  FILE* cmdListStream = nullptr;
+  platform::File dirListStream;
+  platform::File cmdListStream;
   std::string dirListItem;
   unsigned dirListItemNumber = 0;
 
@@ -46,3 +55,11 @@ inline const std::string& word(const Words& words, size_t index) {
   static const std::string empty;
   return index < words.size() ? words[index] : empty;
 }
+
+// Whether the file name and the directory of a library path (extension
+// included) fit libraryFileName and libraryDirectory whole.
+bool libraryNamesFit(const std::string& path);
+
+// Sets libraryFileName and libraryDirectory from a library path (as start-up
+// and Open do). Texts longer than their 127-character fields are cut there.
+void setLibraryNames(Session& session, const std::string& path);

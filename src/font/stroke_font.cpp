@@ -206,15 +206,12 @@ std::string fontPath(bool& fromEnvironment) {
 
 // Opens a font file that can be read: a directory of that name opens on some
 // systems but yields a read error at once, and counts as not found.
-FILE* openFont(const std::string& path, FileSource& source) {
-  FILE* file = platform::openText(path, "r");
-  if (!file) return nullptr;
-  source.file = file;
-  source.size = fread(source.buffer.data(), 1, source.buffer.size(), file);
-  if (source.size == 0 && ferror(file)) {
-    fclose(file);
-    return nullptr;
-  }
+platform::File openFont(const std::string& path, FileSource& source) {
+  platform::File file = platform::openText(path, "r");
+  if (!file) return file;
+  source.file = file.get();
+  source.size = fread(source.buffer.data(), 1, source.buffer.size(), file.get());
+  if (source.size == 0 && ferror(file.get())) return platform::File();
   return file;
 }
 
@@ -226,7 +223,7 @@ void loadStrokeFont() {
   bool fromEnvironment = false;
   const std::string path = fontPath(fromEnvironment);
   FileSource source{nullptr};
-  FILE* file = openFont(path, source);
+  platform::File file = openFont(path, source);
   if (!file && !fromEnvironment) {
     // The font installed with the program: beside the executable, or in the
     // share folder of its installation prefix.
@@ -248,7 +245,6 @@ void loadStrokeFont() {
     exit(1);
   }
   readFont(source, g_font);
-  fclose(file);
 }
 
 void readStrokeFont(const std::string& text, StrokeFont& font) {

@@ -94,20 +94,17 @@ void printErrorList(const Library& library) {
     return;
   }
   // Text mode, so the list's line ends come out as the console's own.
-  FILE* list = platform::openText(ERROR_LIST_FILE, "r");
-  if (!list) return;
+  platform::File listFile = platform::openText(ERROR_LIST_FILE, "r");
+  if (!listFile) return;
+  FILE* list = listFile.get();
   // A list that opens but cannot be read (a directory in its place) is one
   // that cannot be opened: no heading. An empty list still gets its heading.
   char piece[256];
   bool more = fgets(piece, sizeof piece, list) != nullptr;
-  if (!more && ferror(list)) {
-    fclose(list);
-    return;
-  }
+  if (!more && ferror(list)) return;
   out("\n\n  Warnings and Errors:\n");
   while (more) {
     outText(piece);
     more = fgets(piece, sizeof piece, list) != nullptr;
   }
-  fclose(list);
 }

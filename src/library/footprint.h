@@ -15,6 +15,7 @@ constexpr double MIL_TO_INCH = 0.001;
 constexpr double INCH_TO_NM = 25400000.0;
 constexpr double INCH_TO_MIL = 1000.0;
 constexpr double INCH_TO_MM = 25.4;
+constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
 
 constexpr uint32_t MAX_FOOTPRINTS = 8192;
 
@@ -63,8 +64,10 @@ enum PadShape : uint32_t {
   SHAPE_OCTAGON = 6
 };
 
-// (360 - a) mod 360 in unsigned 32-bit arithmetic: 90 -> 270, 450 -> 166.
-inline uint32_t flipAngle(uint32_t a) { return (360u - a) % 360u; }
+// (360 - a) mod 360, with `a` first reduced modulo 360 so that an angle of a
+// full turn or more flips like its remainder: 90 -> 270, 450 -> 270, 720 -> 0.
+// The result is below 360, so flipping it again gives back a % 360.
+inline uint32_t flipAngle(uint32_t a) { return (360u - a % 360u) % 360u; }
 
 // One pad slot of a pin. `connect` is meaningful for the three copper slots
 // only, and only its two low bits are stored.
@@ -142,11 +145,18 @@ struct Footprint {
   std::vector<FootprintText> texts;   // textCount = texts.size()
   std::vector<GlueSpot> glueSpots;    // glueCount = glueSpots.size()
   std::vector<Polyline> polylines;    // polylineCount = polylines.size()
-  // Always exactly the count of the n_pins record, even when reading stopped
-  // early (the pins not read stay zero-filled).
+  // The pins read. When reading stopped early, the pin that failed is the
+  // last one held: memory grows with what the file holds, not with what its
+  // n_pins record declares.
   std::vector<Pin> pins;
+  uint32_t declaredPinCount = 0;  // the n_pins record's count
 
-  uint32_t pinCount() const { return static_cast<uint32_t>(pins.size()); }
+  // The count of the n_pins record, even when reading stopped early; the pins
+  // not read count as empty ones (no name, no pads, all values 0).
+  uint32_t pinCount() const {
+    uint32_t held = static_cast<uint32_t>(pins.size());
+    return held > declaredPinCount ? held : declaredPinCount;
+  }
   bool hasDataErrors() const { return errorCount != 0; }
 };
 

@@ -11,6 +11,7 @@ void freeFootprintContents(Footprint* footprint) {
   std::vector<GlueSpot>().swap(footprint->glueSpots);
   std::vector<Polyline>().swap(footprint->polylines);
   std::vector<Pin>().swap(footprint->pins);
+  footprint->declaredPinCount = 0;
 }
 
 void removeFootprint(Library& library, uint32_t index) {
@@ -133,6 +134,7 @@ int copyFootprint(Library& destination, int destinationIndex, const Library& sou
     copyArray(q.corners, p.corners, 3616, "allocating footprint poly segment storage");
   }
   copyArray(copy->pins, from.pins, 3630, "allocating footprint pin storage");
+  copy->declaredPinCount = from.declaredPinCount;
   place(destination, destinationIndex, std::move(copy));
   return 0;
 }

@@ -12,19 +12,16 @@
 namespace {
 // The error list while a load writes it, so that a fatal stop in the middle
 // of a load can close it before the work files are removed.
-FILE* g_openErrorList = nullptr;
+platform::File g_openErrorList;
 }  // namespace
 
-void closeOpenErrorList() {
-  if (g_openErrorList) fclose(g_openErrorList);
-  g_openErrorList = nullptr;
-}
+void closeOpenErrorList() { g_openErrorList.reset(); }
 
 void addDefaultExtension(std::string& path, const char* extension) {
   if (platform::lastComponent(path).find('.') == std::string::npos) path += extension;
 }
 
-FILE* openLibraryFile(std::string& path, const char* mode) {
+platform::File openLibraryFile(std::string& path, const char* mode) {
   addDefaultExtension(path, LIBRARY_EXTENSION);
   return platform::openText(path, mode);
 }
@@ -36,7 +33,7 @@ int loadLibrary(std::string& path, Library& library, LoadListener* listener) {
   // name, so it is not loaded at all.
   addDefaultExtension(path, LIBRARY_EXTENSION);
   if (path.size() > MAX_PATH_LENGTH) return -1;
-  FILE* stream = openLibraryFile(path, "r");
+  platform::File stream = openLibraryFile(path, "r");
   if (!stream) return -1;
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
@@ -44,27 +41,26 @@ int loadLibrary(std::string& path, Library& library, LoadListener* listener) {
   // file that cannot be opened, not as an empty library.
   bool readable = false;
   try {
-    readable = loadLines(load.reader, stream);
+    readable = loadLines(load.reader, stream.get());
   } catch (const std::bad_alloc&) {
     // The file is held in memory while it is read: no room for it is the
     // same exhaustion as no room for its footprints.
-    fclose(stream);
+    stream.reset();
     fatalError(1662, "allocating footprint storage");
   }
-  fclose(stream);
+  stream.reset();
   if (!readable) return -1;
   if (listener) {
     load.listener = listener;
     listener->load = &load;
   } else {
-    load.errorStream = platform::openText(ERROR_LIST_FILE, "w");
-    g_openErrorList = load.errorStream;
+    g_openErrorList = platform::openText(ERROR_LIST_FILE, "w");
+    load.errorStream = g_openErrorList.get();
   }
   uint32_t read = readLibrary(load, library);
   if (listener) listener->load = nullptr;
-  if (load.errorStream) fclose(load.errorStream);
   load.errorStream = nullptr;
-  g_openErrorList = nullptr;
+  g_openErrorList.reset();
   setLimited(library.path, path, MAX_PATH_LENGTH);
   library.attributes = fileAttributes(path);
   library.changed = 0;

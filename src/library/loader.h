@@ -6,6 +6,7 @@
 
 #include "library/diagnostics.h"
 #include "library/footprint.h"
+#include "platform/platform.h"
 
 constexpr const char* LIBRARY_EXTENSION = ".fpl";
 
@@ -13,7 +14,7 @@ constexpr const char* LIBRARY_EXTENSION = ".fpl";
 void addDefaultExtension(std::string& path, const char* extension);
 
 // addDefaultExtension(path, ".fpl"), then opens the file as text ("r" or "w").
-FILE* openLibraryFile(std::string& path, const char* mode);
+platform::File openLibraryFile(std::string& path, const char* mode);
 
 // Attribute bits of the file (bit 0 read-only), 0 when there is none.
 uint32_t fileAttributes(const std::string& path);

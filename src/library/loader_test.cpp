@@ -332,10 +332,11 @@ TEST(LoadLibraryDeathTest, FileLargerThanMemoryIsAFatalError) {
   // its own (which its exit would leave behind).
   GTEST_FLAG_SET(death_test_style, "fast");
   ScratchDirectory directory("loader");
-  FILE* big = fopen("huge.fpl", "w");
-  ASSERT_NE(big, nullptr);
-  ASSERT_EQ(ftruncate(fileno(big), off_t{1} << 31), 0);  // sparse: no disk used
-  fclose(big);
+  {
+    platform::File big(fopen("huge.fpl", "w"));
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(ftruncate(fileno(big.get()), off_t{1} << 31), 0);  // sparse: no disk used
+  }
   EXPECT_EXIT(loadWithOneGigabyte("huge.fpl"), testing::ExitedWithCode(1),
               "");
 }

@@ -168,16 +168,20 @@ bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const Ma
 
 // One line of a pin's pad section that is neither a pin line nor blank.
 bool readPadRecord(LoadState& load, const Footprint& footprint, Pin& pin, const char* line) {
+  std::string buffer;
+  const char* head = keywordPart(line, buffer);
   const char* values;
-  if ((values = textAfter(line, "top_pad:"))) return readCopperPad(load, footprint, pin, Copper::Top, values);
-  if ((values = textAfter(line, "inner_pad:"))) {
+  if ((values = valuesAfter(line, head, "top_pad:"))) {
+    return readCopperPad(load, footprint, pin, Copper::Top, values);
+  }
+  if ((values = valuesAfter(line, head, "inner_pad:"))) {
     return readCopperPad(load, footprint, pin, Copper::Inner, values);
   }
-  if ((values = textAfter(line, "bottom_pad:"))) {
+  if ((values = valuesAfter(line, head, "bottom_pad:"))) {
     return readCopperPad(load, footprint, pin, Copper::Bottom, values);
   }
   for (const MaskRecord& record : MASK_RECORDS) {
-    if ((values = textAfter(line, record.keyword))) {
+    if ((values = valuesAfter(line, head, record.keyword))) {
       return readMaskPad(load, footprint, pin, record, values);
     }
   }
@@ -210,7 +214,8 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
     error(load, footprint, "blank line while reading pins");
     return false;
   }
-  const char* cursor = textAfter(line, "pin:");
+  std::string buffer;
+  const char* cursor = valuesAfter(line, keywordPart(line, buffer), "pin:");
   if (!cursor) {
     error(load, footprint, "bad pin record");
     return false;
@@ -247,7 +252,8 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   for (;;) {
     const char* padLine = readPinSectionLine(reader);
     if (!padLine) return true;
-    if (textAfter(padLine, "pin:") || isBlank(padLine)) {
+    std::string padBuffer;
+    if (textAfter(keywordPart(padLine, padBuffer), "pin:") || isBlank(padLine)) {
       pushBackLine(reader);
       return true;
     }
@@ -282,9 +288,9 @@ void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   if (count > PIN_WARNING_COUNT) {
     warning(load, footprint, formatText("Warning: pin count over 2500 (%u)", count));
   }
-  if (count == 0) return;
-  allocateEntries(footprint.pins, count, 2197, "allocating FP pin storage");
-  for (Pin& pin : footprint.pins) {
+  footprint.declaredPinCount = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    Pin& pin = appendEntry(footprint.pins, 2197, "allocating FP pin storage");
     if (!readPin(load, footprint, pin)) return;
   }
 }

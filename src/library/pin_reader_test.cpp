@@ -126,7 +126,7 @@ TEST(ReadPins, Errors) {
     EXPECT_EQ(r.load.loadErrorCount, 1u) << c.pins;
     ASSERT_GE(r.count, 1u) << c.pins;
     EXPECT_EQ(r.footprint().pinCount(), 2u) << c.pins;
-    EXPECT_EQ(r.footprint().pins[1].name, "") << "zero-filled: " << c.pins;
+    EXPECT_EQ(r.footprint().pins.size(), 1u) << "only the pin that failed is held: " << c.pins;
     EXPECT_EQ(r.library.footprints.back()->name, "NEXT") << c.pins;
   }
 }

@@ -292,8 +292,10 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       footprint.polylines.pop_back();
       return false;
     }
-    bool closes = strstr(cornerLine, "close_polyline") != nullptr;
-    if (!closes && !strstr(cornerLine, "next_corner")) break;
+    std::string buffer;
+    const char* head = keywordPart(cornerLine, buffer);
+    bool closes = strstr(head, "close_polyline") != nullptr;
+    if (!closes && !strstr(head, "next_corner")) break;
     if (closes) polyline.closed = 1;
     ++counted;
   }
@@ -313,7 +315,9 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       footprint.polylines.pop_back();
       return false;
     }
-    if (const char* cornerValues = textAfter(cornerLine, "next_corner:")) {
+    std::string buffer;
+    const char* head = keywordPart(cornerLine, buffer);
+    if (const char* cornerValues = valuesAfter(cornerLine, head, "next_corner:")) {
       Corner& corner = polyline.corners[i];
       unsigned got =
           valuesRead(scanValues(cornerValues, "%lf %lf %u", &corner.x, &corner.y, &corner.sideStyle));
@@ -329,7 +333,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       corner.y *= load.unitFactor;
       continue;
     }
-    const char* closeValues = textAfter(cornerLine, "close_polyline:");
+    const char* closeValues = valuesAfter(cornerLine, head, "close_polyline:");
     if (closeValues && i + 1 == counted) {
       if (valuesRead(scanValues(closeValues, "%u", &polyline.closeStyle)) < 1) {
         error(load, footprint, "close_polyline record missing 1 parameter");
@@ -348,26 +352,31 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
 }
 
 // One header line; false when the footprint ends with it. The order of the
-// tests decides which record a line is: "name:" anywhere wins over all.
+// tests decides which record a line is: "name:" anywhere before the first
+// quote wins over all.
 bool readHeaderRecord(LoadState& load, Footprint& footprint, const char* line,
                       const char* trimmed) {
+  std::string buffer;
+  const char* head = keywordPart(line, buffer);
   const char* values;
-  if (strstr(line, "name:")) return readName(load, footprint, line, trimmed);
-  if (strstr(line, "author:")) {
+  if (strstr(head, "name:")) return readName(load, footprint, line, trimmed);
+  if (strstr(head, "author:")) {
     readQuotedField(footprint.author, line);
     return true;
   }
-  if (strstr(line, "source:")) {
+  if (strstr(head, "source:")) {
     readQuotedField(footprint.source, line);
     return true;
   }
-  if (strstr(line, "description:")) {
+  if (strstr(head, "description:")) {
     readQuotedField(footprint.description, line);
     return true;
   }
-  if (strstr(line, "units:")) return readUnits(load, footprint, line, trimmed);
-  if ((values = textAfter(line, "sel_rect:"))) return readSelRect(load, footprint, values);
-  if ((values = textAfter(line, "ref_text:"))) return readTextPlacement(load, footprint, values, false);
+  if (strstr(head, "units:")) return readUnits(load, footprint, line, trimmed);
+  if ((values = valuesAfter(line, head, "sel_rect:"))) return readSelRect(load, footprint, values);
+  if ((values = valuesAfter(line, head, "ref_text:"))) {
+    return readTextPlacement(load, footprint, values, false);
+  }
   if (startsWith(trimmed, "value_text:")) {
     return readTextPlacement(load, footprint, trimmed + strlen("value_text:"), true);
   }
@@ -378,8 +387,8 @@ bool readHeaderRecord(LoadState& load, Footprint& footprint, const char* line,
     return readAdhesive(load, footprint, trimmed + strlen("adhesive:"));
   }
   if (startsWith(trimmed, "text:")) return readText(load, footprint, line);
-  if (strstr(line, "outline_polyline:")) return readPolyline(load, footprint, line);
-  if ((values = textAfter(line, "n_pins:"))) {
+  if (strstr(head, "outline_polyline:")) return readPolyline(load, footprint, line);
+  if ((values = valuesAfter(line, head, "n_pins:"))) {
     readPins(load, footprint, values);
     return false;  // the pins are the footprint's last section
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "library/fatal.h"
@@ -50,6 +51,23 @@ inline const char* textAfter(const char* line, const char* keyword) {
     }
   }
   return nullptr;
+}
+
+// The part of a line where its record keyword is looked for: the text before
+// the first double quote. Quoted text is data (a name, a description, a free
+// text) and never selects a record. Returns `line` itself when it has no
+// quote, else the part copied into `buffer`.
+inline const char* keywordPart(const char* line, std::string& buffer) {
+  const char* quote = strchr(line, '"');
+  if (!quote) return line;
+  buffer.assign(line, static_cast<size_t>(quote - line));
+  return buffer.c_str();
+}
+
+// textAfter(keywordPart(line), keyword), as a position in `line`.
+inline const char* valuesAfter(const char* line, const char* head, const char* keyword) {
+  const char* at = textAfter(head, keyword);
+  return at ? line + (at - head) : nullptr;
 }
 
 // Stops the program (through the fatal handler) when `count` elements of

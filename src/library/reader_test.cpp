@@ -59,7 +59,7 @@ TEST(ReadLibrary, ReadsEveryHeaderRecordInItsUnit) {
   EXPECT_EQ(f.refAngle, 270u);
   EXPECT_DOUBLE_EQ(f.refWidth, 0.005);
   EXPECT_DOUBLE_EQ(f.valueY, -0.06);
-  EXPECT_EQ(f.valueAngle, 166u);  // 450 wraps
+  EXPECT_EQ(f.valueAngle, 270u);  // 450 is 90
   EXPECT_EQ(f.flags, FP_VALUE_TEXT | FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE);
   EXPECT_EQ(f.centroidType, 1u);
   EXPECT_DOUBLE_EQ(f.centroidY, 0.02);
@@ -84,6 +84,60 @@ TEST(ReadLibrary, ReadsEveryHeaderRecordInItsUnit) {
   EXPECT_EQ(f.pinCount(), 0u);
   ASSERT_EQ(r.load.libInfoCount(), 1u);
   EXPECT_EQ(r.load.libInfoTable[0].name, "SOIC8");
+}
+
+// Quoted text is data: a record keyword inside it selects nothing.
+TEST(ReadLibrary, KeywordsInsideQuotesSelectNoRecord) {
+  const struct {
+    const char* line;  // follows the header, before one pin
+    const char* description;
+    const char* text;
+  } cases[] = {
+      {"description: \"N-FET, pin name: G S D\"", "N-FET, pin name: G S D", nullptr},
+      {"description: \"units: inch\"", "units: inch", nullptr},
+      {"  text: \"units: mm\" 10 0 0 0 1 0 0", nullptr, "units: mm"},
+      {"  text: \"n_pins: 7\" 10 0 0 0 1 0 0", nullptr, "n_pins: 7"},
+      {"  text: \"sel_rect: 1 2 3 4\" 10 0 0 0 1 0 0", nullptr, "sel_rect: 1 2 3 4"},
+      {"  text: \"outline_polyline: 1 2 3\" 10 0 0 0 1 0 0", nullptr, "outline_polyline: 1 2 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ReadResult r;
+    readText(r, MIL_HEADER + c.line +
+                    "\n  n_pins: 1\n    pin: \"1\" 0 0 0 0\n      top_pad: 1 10 0 0 0\n"
+                    "      top_mask: 1 12 0 0 0 \"bottom_pad: 1\"\n");
+    EXPECT_EQ(r.messages, "");
+    ASSERT_EQ(r.count, 1u);
+    const Footprint& f = r.footprint();
+    EXPECT_EQ(f.name, "F");
+    EXPECT_EQ(f.units, UNITS_MIL);
+    EXPECT_DOUBLE_EQ(f.selRect[2], 1.0);
+    EXPECT_TRUE(f.polylines.empty());
+    if (c.description) {
+      EXPECT_EQ(f.description, c.description);
+    }
+    if (c.text) {
+      ASSERT_EQ(f.texts.size(), 1u);
+      EXPECT_EQ(f.texts[0].text, c.text);
+    }
+    ASSERT_EQ(f.pinCount(), 1u);
+    EXPECT_EQ(f.pins[0].flags & PIN_TOP_MASK, PIN_TOP_MASK);
+    EXPECT_EQ(f.pins[0].hasBottomPad, 0u);
+  }
+}
+
+// A quoted "next_corner" after a polyline is a text, not one of its corners.
+TEST(ReadLibrary, QuotedCornerKeywordEndsThePolyline) {
+  ReadResult r;
+  readText(r, MIL_HEADER +
+                  "  outline_polyline: 1 0 0\n    next_corner: 10 10 0\n"
+                  "  text: \"next_corner: 5 5 0\" 10 0 0 0 1 0 0\n");
+  EXPECT_EQ(r.messages, "");
+  const Footprint& f = r.footprint();
+  ASSERT_EQ(f.polylines.size(), 1u);
+  EXPECT_EQ(f.polylines[0].cornerCount, 1);
+  ASSERT_EQ(f.texts.size(), 1u);
+  EXPECT_EQ(f.texts[0].text, "next_corner: 5 5 0");
 }
 
 TEST(ReadLibrary, UnitFactorIsNmUntilTheFirstUnitsRecordThenCarriesOver) {
@@ -113,8 +167,8 @@ TEST(ReadLibrary, FileStructure) {
       {"records after a blank line belong to none",
        "name: \"A\"\n \t\nname2: \"x\"\n  units: MIL\nname: \"B\"\n", "A,B"},
       {"name line without a separator renames the footprint", "name: \"A\"\nname: \"B\"\n", "B"},
-      {"name: inside a description is a name record",
-       "name: \"A\"\ndescription: \"has name: in it\"\n", "has name: in it"},
+      {"name: inside a description is no name record",
+       "name: \"A\"\ndescription: \"has name: in it\"\n", "A"},
       {"leading blanks of a name are dropped", "name: \"  X Y\"\n", "X Y"},
   };
   for (const Case& c : cases) {
@@ -472,6 +526,26 @@ TEST(ReadLibrary, MemoryExhaustionStopsWithTheRecordsCode) {
                             repeated("next_corner: 1 2 3\n", limit / sizeof(Corner) + 1) + "\n",
                         limit),
             2106);
-  EXPECT_EQ(fatalCodeOf(head + "n_pins: 4000000000\n", 64 << 20), 2197);
+  EXPECT_EQ(fatalCodeOf(head + "n_pins: 4000000000\n" +
+                            repeated("pin: 1 0 0 0 0\n", limit / sizeof(Pin) + 1),
+                        limit),
+            2197);
   EXPECT_EQ(fatalCodeOf(head + repeated("adhesive: 1 2 3 4\n", 3), limit), 0);
+}
+
+// A count is no request for memory: the pins take room as they are read, so
+// a small file declaring millions of pins reads with a little.
+TEST(ReadLibrary, DeclaredPinCountAllocatesNothingUnread) {
+  reader_test::FatalTrap trap(1 << 20);
+  ReadResult r;
+  std::string footprint = "name: \"F\"\n  n_pins: 2400000\n    pin: \"1\" 0 0 0 0\n\n";
+  std::string file;
+  for (int i = 0; i < 10; ++i) file += footprint;
+  readText(r, file);
+  ASSERT_EQ(r.count, 10u);
+  for (const auto& f : r.library.footprints) {
+    EXPECT_EQ(f->pinCount(), 2400000u);
+    EXPECT_EQ(f->pins.size(), 2u) << "the pin read and the one that failed";
+  }
+  EXPECT_NE(r.messages.find("\"F\" blank line while reading pins"), std::string::npos) << r.messages;
 }

@@ -15,9 +15,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "library/console.h"
 #include "library/footprint.h"
+#include "platform/platform.h"
 
 namespace test_support {
 
@@ -32,31 +34,43 @@ class MemoryStream {
   MemoryStream(const MemoryStream&) = delete;
   MemoryStream& operator=(const MemoryStream&) = delete;
 
-  FILE* stream() const { return stream_; }
+  FILE* stream() const { return stream_.get(); }
+
+  // Hands the stream to an owner that closes it, such as a plot's layer
+  // file. The owner must flush it before text() is read and must go before
+  // this MemoryStream does.
+  platform::File handOver() { return std::move(stream_); }
 
   // Everything written so far (all of it, once closed).
   std::string text() {
-    if (stream_) fflush(stream_);
+    if (stream_) fflush(stream_.get());
     return buffer_ ? std::string(buffer_, size_) : std::string();
   }
   // The text so far, which is then forgotten: the next call sees only what
   // comes after.
   std::string take() {
     std::string written = text();
-    if (stream_) fseek(stream_, 0, SEEK_SET);
+    if (stream_) fseek(stream_.get(), 0, SEEK_SET);
     size_ = 0;
     return written;
   }
-  void close() {
-    if (stream_) fclose(stream_);
-    stream_ = nullptr;
-  }
+  void close() { stream_.reset(); }
 
  private:
   char* buffer_ = nullptr;
   size_t size_ = 0;
-  FILE* stream_;
+  platform::File stream_;
 };
+
+// A temporary file holding `text`, read from its start.
+inline platform::File textStream(const std::string& text) {
+  platform::File stream(tmpfile());
+  EXPECT_NE(stream, nullptr);
+  if (!stream) return stream;
+  fwrite(text.data(), 1, text.size(), stream.get());
+  rewind(stream.get());
+  return stream;
+}
 
 // Sends the console into memory while it lives; then gives back the console
 // it found.

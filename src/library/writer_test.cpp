@@ -217,11 +217,10 @@ TEST(WriteLibrary, ReportsWriteErrors) {
   Library library;
   addFootprint(library, "X", UNITS_MIL).pins.resize(2);
   for (Pin& pin : library.footprints[0]->pins) pin.holeDiameter = 0.03;
-  FILE* full = fopen("/dev/full", "w");
+  platform::File full(fopen("/dev/full", "w"));
   ASSERT_NE(full, nullptr);
-  setvbuf(full, nullptr, _IONBF, 0);  // every piece reaches the device at once
-  EXPECT_EQ(writeLibrary(full, library), -1);
-  fclose(full);
+  setvbuf(full.get(), nullptr, _IONBF, 0);  // every piece reaches the device at once
+  EXPECT_EQ(writeLibrary(full.get(), library), -1);
 }
 
 TEST(LibraryWritable, SmtPinNeedsARealPadOnOneSide) {
@@ -267,10 +266,8 @@ TEST(WriteLibraryDeathTest, UnwritablePinStopsBeforeAnythingIsWritten) {
       },
       testing::ExitedWithCode(1), "");
   // exit() flushes open streams: anything the writer had produced would be here.
-  FILE* stream = fopen(path.c_str(), "r");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(fgetc(stream), EOF);
-  fclose(stream);
+  EXPECT_TRUE(test_support::exists(path));
+  EXPECT_EQ(test_support::fileText(path), "");
   remove(path.c_str());
 }
 
@@ -462,9 +459,9 @@ void readText(const std::string& text, Library& library, uint32_t* errors) {
   load.loadFileName = "roundtrip.fpl";
   loadLinesFromText(load.reader, text);
   // Warnings (big values, centroids outside the rectangle) are expected here.
-  load.errorStream = fopen("/dev/null", "w");
+  platform::File ignored(fopen("/dev/null", "w"));
+  load.errorStream = ignored.get();
   readLibrary(load, library);
-  if (load.errorStream) fclose(load.errorStream);
   *errors = load.loadErrorCount;
 }
 
@@ -627,4 +624,30 @@ TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
   ASSERT_EQ(errors, 0u);
   ASSERT_GT(library.count(), 0u);
   EXPECT_EQ(writeToText(library), file);
+}
+
+// Angles of a full turn or more are read as their remainder and written back
+// that way; below a full turn nothing changes.
+TEST(WriteLibrary, AnglesComeBackReducedModuloAFullTurn) {
+  const struct {
+    unsigned fileAngle, writtenAngle;
+  } cases[] = {{0, 0}, {90, 90}, {359, 359}, {360, 0}, {450, 90}, {720, 0}, {4294967295u, 255}};
+  for (const auto& c : cases) {
+    std::string a = std::to_string(c.fileAngle);
+    std::string file = "name: \"F\"\n  units: MIL\n  sel_rect: 0 0 0 0\n  ref_text: 10 0 0 " + a +
+                       " 1\n  value_text: 10 0 0 " + a + " 1\n  text: \"T\" 10 0 0 " + a +
+                       " 1 0 0\n  n_pins: 1\n    pin: \"1\" 0 0 0 " + a +
+                       "\n      top_pad: 1 10 0 0 0\n";
+    Library library;
+    uint32_t errors = 0;
+    readText(file, library, &errors);
+    ASSERT_EQ(errors, 0u);
+    std::string w = std::to_string(c.writtenAngle);
+    std::string written = writeToText(library);
+    SCOPED_TRACE("file angle " + a);
+    EXPECT_NE(written.find("ref_text: 10 0 0 " + w + " 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("value_text: 10 0 0 " + w + " 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("text: \"T\" 10 0 0 " + w + " 1 0 0\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("pin: \"1\" 0 0 0 " + w + "\n"), std::string::npos) << written;
+  }
 }

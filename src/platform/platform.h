@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -17,13 +18,24 @@ std::string lastComponent(const std::string& path);
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryPart(const std::string& path);
 
+// An open file that closes itself: every stream the program opens is held in
+// one, so that no early return leaves a file open.
+struct FileCloser {
+  void operator()(FILE* stream) const;
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Closes the file now (nothing for an empty one). False when the close
+// failed: the last of the data written may not have reached the file.
+bool closeFile(File& file);
+
 // Opens a text file: mode "r" to read, "w" to write, "a" to append. Reading
 // code accepts LF and CR LF; written lines end as the platform's text files do.
-FILE* openText(const std::string& path, const char* mode);
+File openText(const std::string& path, const char* mode);
 
-// As openText(path, "r"), but null also for a file that opens and cannot be
+// As openText(path, "r"), but empty also for a file that opens and cannot be
 // read (a directory opens on POSIX; its first read fails).
-FILE* openReadableText(const std::string& path);
+File openReadableText(const std::string& path);
 
 // Attribute bits as the directory search reports them.
 constexpr uint32_t ATTR_READ_ONLY = 0x01;
@@ -47,11 +59,15 @@ struct DirEntry {
 };
 enum class SearchError { None, NotFound, OutOfMemory, Invalid };
 struct DirSearch;  // opaque
+struct DirSearchEnd {
+  void operator()(DirSearch* search) const;
+};
+// A running search; it ends when the handle goes.
+using DirSearchHandle = std::unique_ptr<DirSearch, DirSearchEnd>;
 
-// Starts a search; returns null and sets `error` on failure.
-DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error);
-bool findNextEntry(DirSearch* search, DirEntry& entry);
-void endSearch(DirSearch* search);
+// Starts a search with the first entry; empty, with `error` set, on failure.
+DirSearchHandle findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error);
+bool findNextEntry(DirSearch& search, DirEntry& entry);
 
 // The directory of the running executable, ending in a separator; empty when
 // it cannot be found.

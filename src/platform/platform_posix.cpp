@@ -26,9 +26,9 @@ std::string directoryPart(const std::string& path) {
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
-FILE* openText(const std::string& path, const char* mode) {
+File openText(const std::string& path, const char* mode) {
   // Binary and text are the same here; reading code strips a CR before LF.
-  return fopen(path.c_str(), mode);
+  return File(fopen(path.c_str(), mode));
 }
 
 namespace {
@@ -118,7 +118,10 @@ bool nameOrder(const DirEntry& a, const DirEntry& b) {
 
 }  // namespace
 
-DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error) {
+void DirSearchEnd::operator()(DirSearch* search) const { delete search; }
+
+DirSearchHandle findFirstEntry(const std::string& pattern, DirEntry& entry,
+                               SearchError& error) {
   std::string directory = directoryPart(pattern);
   std::string namePattern = lastComponent(pattern);
   error = SearchError::None;
@@ -133,7 +136,7 @@ DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchErr
                                                      : SearchError::Invalid;
     return nullptr;
   }
-  DirSearch* search = new DirSearch;
+  DirSearchHandle search(new DirSearch);
   while (struct dirent* d = readdir(dir)) {
     if (!wildcardMatch(namePattern.c_str(), d->d_name)) continue;
     struct stat st;
@@ -148,7 +151,6 @@ DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchErr
   }
   closedir(dir);
   if (search->entries.empty()) {
-    delete search;
     error = SearchError::NotFound;
     return nullptr;
   }
@@ -158,13 +160,11 @@ DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchErr
   return search;
 }
 
-bool findNextEntry(DirSearch* search, DirEntry& entry) {
-  if (!search || search->next >= search->entries.size()) return false;
-  entry = search->entries[search->next++];
+bool findNextEntry(DirSearch& search, DirEntry& entry) {
+  if (search.next >= search.entries.size()) return false;
+  entry = search.entries[search.next++];
   return true;
 }
-
-void endSearch(DirSearch* search) { delete search; }
 
 std::string executableDirectory() {
   std::vector<char> buffer(PATH_MAX + 1);

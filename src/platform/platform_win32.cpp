@@ -21,9 +21,9 @@ std::string directoryPart(const std::string& path) {
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
-FILE* openText(const std::string& path, const char* mode) {
+File openText(const std::string& path, const char* mode) {
   std::string textMode = std::string(mode) + "t";
-  return fopen(path.c_str(), textMode.c_str());
+  return File(fopen(path.c_str(), textMode.c_str()));
 }
 
 namespace {
@@ -77,7 +77,14 @@ struct DirSearch {
   HANDLE handle;
 };
 
-DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchError& error) {
+void DirSearchEnd::operator()(DirSearch* search) const {
+  if (!search) return;
+  FindClose(search->handle);
+  delete search;
+}
+
+DirSearchHandle findFirstEntry(const std::string& pattern, DirEntry& entry,
+                               SearchError& error) {
   WIN32_FIND_DATAA data;
   HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -90,25 +97,18 @@ DirSearch* findFirstEntry(const std::string& pattern, DirEntry& entry, SearchErr
     } else {
       error = SearchError::Invalid;
     }
-    return nullptr;
+    return DirSearchHandle();
   }
   error = SearchError::None;
   fillEntry(data, entry);
-  return new DirSearch{handle};
+  return DirSearchHandle(new DirSearch{handle});
 }
 
-bool findNextEntry(DirSearch* search, DirEntry& entry) {
-  if (!search) return false;
+bool findNextEntry(DirSearch& search, DirEntry& entry) {
   WIN32_FIND_DATAA data;
-  if (!FindNextFileA(search->handle, &data)) return false;
+  if (!FindNextFileA(search.handle, &data)) return false;
   fillEntry(data, entry);
   return true;
-}
-
-void endSearch(DirSearch* search) {
-  if (!search) return;
-  FindClose(search->handle);
-  delete search;
 }
 
 std::string executableDirectory() {

@@ -18,8 +18,6 @@ constexpr double PIN_NAME_MAX = 0.04;
 constexpr int ARC_SEGMENTS = 18;      // 90 degrees in 5 degree steps
 constexpr double ARC_STEP_DEGREES = 5.0;
 
-const double DEG_TO_RAD = std::atan(1.0) / 45.0;
-
 const StrokeFont& fontOf(const PlotState& plot) {
   return plot.font ? *plot.font : strokeFont();
 }
@@ -232,7 +230,7 @@ void renderFootprint(PlotState& plot, const Footprint& footprint, double ox, dou
   const std::string label = footprintLabel(footprint);
 
   // The comment stays open: the next command follows on its line.
-  if (top.file) fprintf(top.file, "\nG04 %s *", gerberCommentText(label).c_str());
+  if (top.file) fprintf(top.file.get(), "\nG04 %s *", gerberCommentText(label).c_str());
   if (selectPen(top, footprint.labelDcode)) {
     drawRectangle(top, ox, oy, ox + (footprint.selRect[2] - footprint.selRect[0]),
                   oy + (footprint.selRect[3] - footprint.selRect[1]));

@@ -28,17 +28,15 @@ struct RenderFixture {
     font.glyphs['L'].strokeCount = 1;
     font.glyphs['L'].strokes[0] = {0, 0, 1, 1};
     plot.font = &font;
-    for (int i = 0; i < PLOT_LAYER_COUNT; ++i) plot.layerFiles[i].file = layers[i].stream();
+    for (int i = 0; i < PLOT_LAYER_COUNT; ++i) plot.layerFiles[i].file = layers[i].handOver();
   }
 
   std::string text(int layer) {
     if (!plot.layerFiles[layer].file) return "";
+    fflush(plot.layerFiles[layer].file.get());
     return layers[layer].text();
   }
-  void closeLayer(int layer) {
-    layers[layer].close();
-    plot.layerFiles[layer].file = nullptr;
-  }
+  void closeLayer(int layer) { plot.layerFiles[layer].file.reset(); }
 };
 
 Footprint box(const char* name, double width, double height) {

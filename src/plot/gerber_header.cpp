@@ -1,6 +1,7 @@
 #include "plot/gerber_header.h"
 
 #include <ctime>
+#include <utility>
 
 #include "library/console.h"
 #include "library/version.h"
@@ -103,15 +104,16 @@ int createLayerFiles(PlotState& plot) {
     const ApertureList& list = plot.apertureLists[layer];
     if (list.entries.empty()) continue;
     std::string path = layerFilePath(plot, layer);
-    FILE* file = platform::openText(path, "w");
-    if (!file) {
+    platform::File opened = platform::openText(path, "w");
+    if (!opened) {
       out("\nUnable to create %s !\n", path.c_str());
       result += 100;
       continue;
     }
     out("  %-16s created\n", path.c_str());
     result += 1;
-    plot.layerFiles[layer].file = file;
+    FILE* file = opened.get();
+    plot.layerFiles[layer].file = std::move(opened);
     writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");
     writeMacros(file, list);
     for (const Aperture& aperture : list.entries) writeApertureDefinition(file, aperture);

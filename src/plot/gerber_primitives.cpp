@@ -29,7 +29,7 @@ void appendCoordinate(std::string& text, char axis, double value) {
 void selectAperture(LayerFile& file, int dcode) {
   if (dcode == file.currentDcode) return;
   if (file.file && dcode >= FIRST_DCODE && dcode <= LAST_DCODE) {
-    fprintf(file.file, "\nG54D%1d*\n\n", dcode);
+    fprintf(file.file.get(), "\nG54D%1d*\n\n", dcode);
   }
   file.currentDcode = dcode;
 }
@@ -43,7 +43,7 @@ std::string formatCoordinates(double x, double y, int which) {
 
 void flashAt(LayerFile& file, double x, double y) {
   if (!file.file) return;
-  fprintf(file.file, "%sD03*\n", formatCoordinates(x, y, COORD_X | COORD_Y).c_str());
+  fprintf(file.file.get(), "%sD03*\n", formatCoordinates(x, y, COORD_X | COORD_Y).c_str());
   file.currentX = x;
   file.currentY = y;
 }
@@ -61,7 +61,7 @@ int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
     y2 = t;
   } else if (!(x1 == file.currentX && y1 == file.currentY)) {
     int written =
-        fprintf(file.file, "%sD02*\n", formatCoordinates(x1, y1, COORD_X | COORD_Y).c_str());
+        fprintf(file.file.get(), "%sD02*\n", formatCoordinates(x1, y1, COORD_X | COORD_Y).c_str());
     file.currentX = x1;
     file.currentY = y1;
     if (written <= 0) return written;
@@ -70,7 +70,7 @@ int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
   if (x2 != file.currentX) which |= COORD_X;
   if (y2 != file.currentY) which |= COORD_Y;
   if (which == 0) which = COORD_X;  // a dot still needs a draw command
-  int written = fprintf(file.file, "%sD01*\n", formatCoordinates(x2, y2, which).c_str());
+  int written = fprintf(file.file.get(), "%sD01*\n", formatCoordinates(x2, y2, which).c_str());
   file.currentX = x2;
   file.currentY = y2;
   return written;

@@ -113,15 +113,13 @@ TEST(DrawRectangle, RunsCounterClockwiseFromTheLowerLeftCorner) {
 
 TEST(DrawRectangle, StopsAtTheFirstFailedSide) {
   // A stream opened for reading refuses every write.
-  FILE* readOnly = fopen("/dev/null", "r");
-  ASSERT_NE(readOnly, nullptr);
   LayerFile layer;
-  layer.file = readOnly;
+  layer.file.reset(fopen("/dev/null", "r"));
+  ASSERT_NE(layer.file, nullptr);
   EXPECT_LE(drawRectangle(layer, 0, 0, 1, 2), 0);
   // Only the first side's move was tried; later sides would have moved on.
   EXPECT_EQ(layer.currentX, 0.0);
   EXPECT_EQ(layer.currentY, 0.0);
-  fclose(readOnly);
 }
 
 TEST(Primitives, LayerWithoutFileIsSkipped) {

@@ -7,11 +7,14 @@
 #include "plot/plot_state.h"
 
 struct MemoryLayer {
-  test_support::MemoryStream memory;
+  test_support::MemoryStream memory;  // outlives the layer, which closes it
   LayerFile layer;
 
-  MemoryLayer() { layer.file = memory.stream(); }
+  MemoryLayer() { layer.file = memory.handOver(); }
 
   // Everything written so far.
-  std::string text() { return memory.text(); }
+  std::string text() {
+    fflush(layer.file.get());
+    return memory.text();
+  }
 };

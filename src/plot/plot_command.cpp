@@ -164,16 +164,22 @@ void plotCommand(Session& session, const Words& words) {
   }
 }
 
+void plotCommandLine(Session& session, Words& words) {
+  const std::string& last = words.back();
+  if (words.size() == 1 || (!last.empty() && last[0] == '/')) words.push_back("*");
+  plotCommand(session, Words(words.begin() + 1, words.end()));
+}
+
 void closeLayerFiles(PlotState& plot) {
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
-    fprintf(layerFile.file, "M02*\n");
+    FILE* file = layerFile.file.get();
+    fprintf(file, "M02*\n");
     // The drawing does not look at each write; a file that lost any of them
     // (a full disk, say) is incomplete and must not pass for a good plot.
-    bool failed = fflush(layerFile.file) != 0 || ferror(layerFile.file) != 0;
-    failed = fclose(layerFile.file) != 0 || failed;
-    layerFile.file = nullptr;
+    bool failed = fflush(file) != 0 || ferror(file) != 0;
+    failed = !platform::closeFile(layerFile.file) || failed;
     if (failed) out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
   }
 }

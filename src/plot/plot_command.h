@@ -7,6 +7,9 @@
 // `words` are the words after "Plot" (the interpreter has appended "*" when
 // needed).
 void plotCommand(Session& session, const Words& words);
+// The Plot command line (word 0 is the command word): "*" is appended when
+// no pattern follows the switches.
+void plotCommandLine(Session& session, Words& words);
 void closeLayerFiles(PlotState& plot);
 
 constexpr size_t MAX_MASK_TEXT_LENGTH = 255;

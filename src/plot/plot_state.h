@@ -9,6 +9,7 @@
 
 #include "font/stroke_font.h"
 #include "library/footprint.h"
+#include "platform/platform.h"
 
 enum PlotLayer : int {
   LAYER_TOP = 0,
@@ -67,7 +68,7 @@ struct ApertureList {
 constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
-  FILE* file = nullptr;
+  platform::File file;
   int currentDcode = 0;
   double currentX = POINT_UNSET;
   double currentY = POINT_UNSET;

@@ -79,12 +79,11 @@ std::vector<std::string> expandLibraryName(const std::string& word) {
   std::vector<std::string> names;
   platform::DirEntry entry;
   platform::SearchError error = platform::SearchError::None;
-  platform::DirSearch* search = platform::findFirstEntry(pattern, entry, error);
-  for (bool more = search != nullptr; more; more = platform::findNextEntry(search, entry)) {
+  platform::DirSearchHandle search = platform::findFirstEntry(pattern, entry, error);
+  for (bool more = search != nullptr; more; more = platform::findNextEntry(*search, entry)) {
     if (entry.name == "." || entry.name == "..") continue;
     names.push_back(entry.name);
   }
-  platform::endSearch(search);
   if (names.empty()) return {pattern};
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     int folded = compareNamesFolded(a, b);

@@ -1,23 +1,40 @@
 #include "shell/foreach.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "library/console.h"
 #include "platform/platform.h"
+#include "shell/command_table.h"
 #include "shell/line_source.h"
 
 namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void closeStream(FILE*& stream) {
-  if (stream) fclose(stream);
-  stream = nullptr;
+// The role in a block being stored of the command a line begins with. Only
+// the line's first characters count, matched against every key of the rows
+// that a block treats specially: "F" refuses any line that begins with an F.
+InBlock roleInBlock(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos) return InBlock::Stored;
+  for (const Command& command : commands()) {
+    if (command.inBlock == InBlock::Stored) continue;
+    for (const char* key : command.keys) {
+      if (!key) continue;
+      size_t length = strlen(key);
+      if (line.size() - at < length) continue;
+      bool same = true;
+      for (size_t i = 0; i < length && same; ++i) same = upper(line[at + i]) == key[i];
+      if (same) return command.inBlock;
+    }
+  }
+  return InBlock::Stored;
 }
 
 void endBlock(Session& session) {
-  closeStream(session.cmdListStream);
-  closeStream(session.dirListStream);
+  session.cmdListStream.reset();
+  session.dirListStream.reset();
   session.forEachActive = false;
 }
 
@@ -33,7 +50,7 @@ std::string withoutExtension(const std::string& item) {
 }  // namespace
 
 void endCommand(Session& session) {
-  if (session.scriptRunning()) closeStream(session.commandSource);
+  session.commandSource.reset();
 }
 
 void forCommand(Session& session) {
@@ -76,28 +93,26 @@ bool captureBlock(Session& session) {
   session.blockCapture = true;
   std::string line;
   while (nextCommandLine(session, line)) {
-    size_t at = line.find_first_not_of(" \t");
-    if (at == std::string::npos) at = line.size();
-    if (line.size() - at >= 2 && upper(line[at]) == 'E' && upper(line[at + 1]) == 'N') break;
-    if (at < line.size() && upper(line[at]) == 'F') {
+    InBlock role = roleInBlock(line);
+    if (role == InBlock::EndsBlock) break;
+    if (role == InBlock::Refused) {
       out("\n  Nested blocks not allowed");
       continue;
     }
-    fputs(line.c_str(), session.cmdListStream);
-    fputc('\n', session.cmdListStream);
+    fputs(line.c_str(), session.cmdListStream.get());
+    fputc('\n', session.cmdListStream.get());
   }
   // A list the disk did not take whole would run a different block.
-  bool written = !ferror(session.cmdListStream);
-  written = (fclose(session.cmdListStream) == 0) && written;
-  session.cmdListStream = nullptr;
+  bool written = !ferror(session.cmdListStream.get());
+  written = platform::closeFile(session.cmdListStream) && written;
   session.blockCapture = false;
   return written;
 }
 
 bool nextDirListItem(Session& session) {
   std::string listLine;
-  if (!session.dirListStream || !readWholeLine(session.dirListStream, listLine)) {
-    closeStream(session.dirListStream);
+  if (!session.dirListStream || !readWholeLine(session.dirListStream.get(), listLine)) {
+    session.dirListStream.reset();
     session.dirListItem.clear();
     return false;
   }
@@ -108,9 +123,9 @@ bool nextDirListItem(Session& session) {
 
 bool nextBlockLine(Session& session, std::string& line) {
   std::string stored;
-  if (!readLimitedLine(session.cmdListStream, stored)) {
-    rewind(session.cmdListStream);
-    if (!nextDirListItem(session) || !readLimitedLine(session.cmdListStream, stored)) {
+  if (!readLimitedLine(session.cmdListStream.get(), stored)) {
+    rewind(session.cmdListStream.get());
+    if (!nextDirListItem(session) || !readLimitedLine(session.cmdListStream.get(), stored)) {
       endBlock(session);
       return false;
     }

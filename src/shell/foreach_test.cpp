@@ -66,16 +66,8 @@ using test_support::writeFile;
 class ForEachBlock : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(directory_.ready()); }
-  void TearDown() override {
-    if (session_.commandSource) fclose(session_.commandSource);
-    if (session_.cmdListStream) fclose(session_.cmdListStream);
-    if (session_.dirListStream) fclose(session_.dirListStream);
-  }
-
   void runScript(const std::string& text) {
-    session_.commandSource = tmpfile();
-    fputs(text.c_str(), session_.commandSource);
-    rewind(session_.commandSource);
+    session_.commandSource = test_support::textStream(text);
   }
   std::string printed() { return console_.text(); }
   // Lines up to the end of the running block.

@@ -1,22 +1,19 @@
-// The command interpreter: line sources, prompts, word splitting, command
-// keys, confirmations and the commands that call into other folders.
+// The command interpreter: the main loop and word splitting. The commands
+// themselves are rows of the command table.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "commands/session.h"
 
-// Runs the main loop until the input ends.
-void runInterpreter(Session& session);
-
-// One turn of the main loop for a line already read (comment cut, echo,
-// split, run). For tests and fuzzing, which supply the lines themselves; the
-// caller installs session.confirm and calls initDegToRad first.
-void runCommandLineForTest(Session& session, const std::string& line);
+// The session loop: reads command lines (block, script, keyboard) and runs
+// them until Quit or the end of the keyboard. Installs the keyboard
+// confirmation unless the session has one. `admit`, when given, sees every
+// line first and may skip it (a false return) or end the session (by setting
+// quitRequested); fuzzers bound their runs with it.
+using LineFilter = std::function<bool(Session& session, const std::string& line)>;
+void runSession(Session& session, const LineFilter& admit = nullptr);
 
 // Splits a command line into at most 257 words.
 Words splitArguments(const std::string& line);
-
-// The key of a command word: first character, or first * 256 + second,
-// folded to upper case.
-int commandKey(const std::string& commandWord);

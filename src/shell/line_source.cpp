@@ -5,11 +5,6 @@
 
 namespace {
 
-FILE* g_keyboard = nullptr;  // null: standard input
-bool g_keyboardEnded = false;
-
-FILE* keyboard() { return g_keyboard ? g_keyboard : stdin; }
-
 // Reads up to `limit` characters (no limit when it is 0).
 bool readLine(FILE* stream, std::string& line, size_t limit) {
   line.clear();
@@ -44,17 +39,12 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
 
 bool readWholeLine(FILE* stream, std::string& line) { return readLine(stream, line, 0); }
 
-void setKeyboardStream(FILE* stream) {
-  g_keyboard = stream;
-  g_keyboardEnded = false;
-}
-
-bool readKeyboardLine(std::string& line) {
+bool readKeyboardLine(Session& session, std::string& line) {
   outFlush();
   line.clear();
-  if (g_keyboardEnded) return false;
-  if (!readLimitedLine(keyboard(), line)) {
-    g_keyboardEnded = true;
+  if (session.keyboardEnded) return false;
+  if (!readLimitedLine(session.keyboard ? session.keyboard : stdin, line)) {
+    session.keyboardEnded = true;
     return false;
   }
   return true;
@@ -76,15 +66,12 @@ bool nextCommandLine(Session& session, std::string& line) {
   }
   bool haveLine = false;
   if (session.scriptRunning()) {
-    haveLine = readLimitedLine(session.commandSource, line);
-    if (!haveLine) {
-      fclose(session.commandSource);
-      session.commandSource = nullptr;
-    }
+    haveLine = readLimitedLine(session.commandSource.get(), line);
+    if (!haveLine) session.commandSource.reset();
   }
   if (!haveLine) {
     showPrompt(session);
-    if (!readKeyboardLine(line)) return false;
+    if (!readKeyboardLine(session, line)) return false;
   }
   cutAtLineEnd(line);
   if (session.blockCapture && session.scriptRunning()) out("\nScriptBuild> %s", line.c_str());
@@ -96,7 +83,7 @@ bool confirmQuestion(Session& session, const std::string& question) {
   for (;;) {
     out("\n  (Y/N) %s ", question.c_str());
     std::string answer;
-    if (!readKeyboardLine(answer)) return false;
+    if (!readKeyboardLine(session, answer)) return false;
     size_t at = answer.find_first_not_of(' ');
     char first = at == std::string::npos ? '\0' : answer[at];
     if (first == 'Y' || first == 'y') return true;

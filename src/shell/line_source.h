@@ -18,11 +18,9 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LE
 // As readLimitedLine, but the whole line whatever its length.
 bool readWholeLine(FILE* stream, std::string& line);
 
-// The keyboard is standard input; tests may point it at another stream.
-// Output is flushed before every read so prompts and questions show. Once the
-// keyboard has ended it stays ended.
-void setKeyboardStream(FILE* stream);
-bool readKeyboardLine(std::string& line);
+// A line from the session's keyboard. Output is flushed before every read so
+// prompts and questions show. False once the keyboard has ended.
+bool readKeyboardLine(Session& session, std::string& line);
 
 void showPrompt(const Session& session);
 

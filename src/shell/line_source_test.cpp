@@ -11,19 +11,11 @@
 
 namespace {
 
-FILE* streamOf(const std::string& text) {
-  FILE* stream = tmpfile();
-  fwrite(text.data(), 1, text.size(), stream);
-  rewind(stream);
-  return stream;
-}
-
 std::vector<std::string> allLines(const std::string& text) {
-  FILE* stream = streamOf(text);
+  platform::File stream = test_support::textStream(text);
   std::vector<std::string> lines;
   std::string line;
-  while (readLimitedLine(stream, line)) lines.push_back(line);
-  fclose(stream);
+  while (readLimitedLine(stream.get(), line)) lines.push_back(line);
   return lines;
 }
 
@@ -51,12 +43,11 @@ struct Asked {
 };
 
 Asked askWith(const std::string& typed, Session& session) {
-  FILE* keyboard = streamOf(typed);
-  setKeyboardStream(keyboard);
+  platform::File keyboard = test_support::textStream(typed);
+  session.keyboard = keyboard.get();
   Asked asked;
   asked.printed = test_support::captured([&] { asked.answer = confirmQuestion(session, "Run?"); });
-  setKeyboardStream(nullptr);
-  fclose(keyboard);
+  session.keyboard = nullptr;
   return asked;
 }
 
@@ -91,12 +82,10 @@ TEST(Confirm, AsksAtTheKeyboardUntilYesOrNo) {
 
 TEST(Confirm, YesWithoutAskingInScriptsAndBlocks) {
   Session inScript;
-  FILE* script = tmpfile();
-  inScript.commandSource = script;
+  inScript.commandSource = test_support::textStream("");
   Asked asked = askWith("n\n", inScript);
   EXPECT_TRUE(asked.answer);
   EXPECT_EQ(asked.printed, "");
-  fclose(script);
 
   Session inBlock;
   inBlock.forEachActive = true;

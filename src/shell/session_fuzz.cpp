@@ -13,8 +13,8 @@
 // 200 lines run (ForEach passes included), no Rot or Add once the open
 // library holds more than 128 footprints, and at most three small Plots.
 // Lines that would leave the scratch directory (a word with a path separator
-// or "..", except Plot switches and patterns) and Quit (which ends the
-// process) are skipped. Fatal stops are thrown and
+// or "..", except Plot switches and patterns) are skipped. Quit ends the
+// session as it does at the prompt. Fatal stops are thrown and
 // caught, so one input's stop does not end the run. After every input the
 // scratch directory is put back as it was set up.
 #include <dirent.h>
@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/rotate.h"
 #include "commands/session.h"
 #include "font/stroke_font.h"
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/loader.h"
+#include "shell/command_table.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
 #include "shell/startup.h"
@@ -176,7 +176,8 @@ std::string sourceFile(const std::string& relative) {
   std::string here = __FILE__;
   std::string root = here.substr(0, here.rfind("/src/") + 1);
   std::string path = root + relative;
-  FILE* file = fopen(path.c_str(), "rb");
+  platform::File opened(fopen(path.c_str(), "rb"));
+  FILE* file = opened.get();
   if (!file) {
     fprintf(stderr, "session_fuzz: cannot read %s\n", path.c_str());
     abort();
@@ -185,7 +186,6 @@ std::string sourceFile(const std::string& relative) {
   char buffer[8192];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
   return text;
 }
 
@@ -197,13 +197,13 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 void writeScratchFile(const std::string& name, ScratchFile& file) {
   std::string path = g_scratch + "/" + name;
   unlink(path.c_str());
-  FILE* stream = fopen(path.c_str(), "wb");
-  if (!stream || fwrite(file.content.data(), 1, file.content.size(), stream) !=
-                     file.content.size()) {
+  platform::File stream(fopen(path.c_str(), "wb"));
+  if (!stream || fwrite(file.content.data(), 1, file.content.size(), stream.get()) !=
+                     file.content.size() ||
+      !platform::closeFile(stream)) {
     fprintf(stderr, "session_fuzz: cannot write %s\n", path.c_str());
     abort();
   }
-  fclose(stream);
   chmod(path.c_str(), file.mode);
   stat(path.c_str(), &file.written);
 }
@@ -285,12 +285,6 @@ FILE* nullOutput() {
   return stream;
 }
 
-FILE* endedKeyboard() {
-  static FILE* stream = fopen("/dev/null", "r");
-  clearerr(stream);
-  return stream;
-}
-
 // The words as the main loop would split them, or none for a line it skips.
 Words wordsOf(const std::string& line) {
   size_t start = line.find_first_not_of(" \t");
@@ -309,11 +303,10 @@ bool leavesScratch(const std::string& word) {
 bool mayRun(const Session& session, const std::string& line, int& plotsLeft) {
   Words words = wordsOf(line);
   if (words.empty()) return true;
-  int key = commandKey(words[0]);
-  if (key == 'Q' || key == 'Q' * 256 + 'U') return false;
-  bool grows = key == 'A' || key == 'A' * 256 + 'D' || key == 'R' * 256 + 'O';
+  const Command* command = findCommand(words[0]);
+  bool grows = command == commandNamed("Add") || command == commandNamed("Rot");
   if (grows && session.openLibrary.count() > MAX_FOOTPRINTS_TO_GROW) return false;
-  bool plot = key == 'P' || key == 'P' * 256 + 'L';
+  bool plot = command && command == commandNamed("Plot");
   if (plot) {
     if (plotsLeft == 0 || session.openLibrary.count() > MAX_FOOTPRINTS_TO_PLOT ||
         words.size() > MAX_PLOT_WORDS) {
@@ -398,11 +391,6 @@ std::string scriptOf(const uint8_t* data, size_t size) {
   return script;
 }
 
-void closeStream(FILE*& stream) {
-  if (stream) fclose(stream);
-  stream = nullptr;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -434,7 +422,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUpScratch();
     setFatalHandler(throwFatal);
     setAllocationLimit(64u << 20);
-    initDegToRad();
     return true;
   }();
   (void)ready;
@@ -445,27 +432,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string library = OPEN_LIBRARY;
     if (loadLibrary(library, session.openLibrary) <= 0) abort();
     setLibraryNames(session, session.openLibrary.path);
-    session.confirm = [&session](const std::string& question) {
-      return confirmQuestion(session, question);
-    };
-    setKeyboardStream(endedKeyboard());
+    // Questions the script does not answer by itself find the keyboard ended.
+    session.keyboardEnded = true;
 
     std::string script = scriptOf(data, size);
     if (!script.empty()) {
-      session.commandSource = fmemopen(&script[0], script.size(), "r");
+      session.commandSource.reset(fmemopen(&script[0], script.size(), "r"));
       if (!session.commandSource) abort();
     }
     try {
-      std::string line;
       int plotsLeft = MAX_PLOTS;
-      for (size_t run = 0; run < MAX_LINES_RUN && nextCommandLine(session, line); ++run) {
-        if (mayRun(session, line, plotsLeft)) runCommandLineForTest(session, line);
-      }
+      size_t linesRun = 0;
+      runSession(session, [&](Session& running, const std::string& line) {
+        if (++linesRun >= MAX_LINES_RUN) running.quitRequested = true;
+        return mayRun(running, line, plotsLeft);
+      });
     } catch (const FatalStop&) {
     }
-    closeStream(session.commandSource);
-    closeStream(session.dirListStream);
-    closeStream(session.cmdListStream);
+    session.commandSource.reset();
+    session.dirListStream.reset();
+    session.cmdListStream.reset();
     closeOpenErrorList();
     outFlush();
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/command_table.h"
 #include "shell/foreach.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
@@ -19,12 +20,12 @@ void checkWords(const std::string& line) {
   Words words = splitArguments(line);
   require(words.size() <= 257);
   for (const std::string& w : words) require(w.size() <= MAX_LINE_LENGTH);
-  if (!words.empty()) commandKey(words[0]);
+  if (!words.empty()) findCommand(words[0]);
 }
 
-FILE* memoryStream(std::string& text) {
+platform::File memoryStream(std::string& text) {
   if (text.empty()) text = "\n";
-  return fmemopen(&text[0], text.size(), "r");
+  return platform::File(fmemopen(&text[0], text.size(), "r"));
 }
 
 }  // namespace
@@ -40,14 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session session;
   session.cmdListStream = memoryStream(commands);
   session.dirListStream = memoryStream(dirList);
-  if (!session.cmdListStream || !session.dirListStream) {
-    if (session.cmdListStream) fclose(session.cmdListStream);
-    if (session.dirListStream) fclose(session.dirListStream);
-    return 0;
-  }
+  if (!session.cmdListStream || !session.dirListStream) return 0;
   session.forEachActive = true;
   if (!nextDirListItem(session)) {
-    fclose(session.cmdListStream);
+    session.cmdListStream.reset();
     return 0;
   }
   std::string line;

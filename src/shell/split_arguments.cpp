@@ -45,13 +45,3 @@ Words splitArguments(const std::string& line) {
   }
   return words;
 }
-
-int commandKey(const std::string& commandWord) {
-  auto upper = [](char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') ? u - 'a' + 'A' : static_cast<int>(u);
-  };
-  if (commandWord.empty()) return 0;
-  if (commandWord.size() == 1) return upper(commandWord[0]);
-  return upper(commandWord[0]) * 256 + upper(commandWord[1]);
-}

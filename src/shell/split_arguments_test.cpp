@@ -50,25 +50,4 @@ TEST(SplitArguments, WordsHoldAtMost255Characters) {
   EXPECT_EQ(words[1], std::string(255, 'a'));
 }
 
-TEST(CommandKey, FirstTwoLettersFoldedToUpperCase) {
-  const struct {
-    const char* word;
-    int key;
-  } cases[] = {
-      {"l", 'L'},
-      {"L", 'L'},
-      {"li", 'L' * 256 + 'I'},
-      {"LIST", 'L' * 256 + 'I'},
-      {"Listing", 'L' * 256 + 'I'},
-      {"lx", 'L' * 256 + 'X'},
-      {"?", '?'},
-      {"h?", 'H' * 256 + '?'},
-      {"", 0},
-      // Only a to z are folded.
-      {"\xe4x", 0xe4 * 256 + 'X'},
-      {"1a", '1' * 256 + 'A'},
-  };
-  for (const auto& c : cases) EXPECT_EQ(commandKey(c.word), c.key) << c.word;
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "commands/list.h"
 #include "font/stroke_font.h"
@@ -24,16 +25,6 @@ void fatalToUsageExit(int code, const char* message) { usageExit(code, message);
 }  // namespace
 
 Session* activeSession() { return g_session; }
-
-bool libraryNamesFit(const std::string& path) {
-  return platform::lastComponent(path).size() <= MAX_FILE_NAME_LENGTH &&
-         directoryOf(path).size() <= MAX_FILE_NAME_LENGTH;
-}
-
-void setLibraryNames(Session& session, const std::string& path) {
-  setLimited(session.libraryFileName, platform::lastComponent(path), MAX_FILE_NAME_LENGTH);
-  setLimited(session.libraryDirectory, directoryOf(path), MAX_FILE_NAME_LENGTH);
-}
 
 int runKestrin(int argc, char** argv) {
   if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
@@ -61,12 +52,11 @@ int runKestrin(int argc, char** argv) {
       usageExit(0, "");
     } else if (letter == 'S') {
       const char* scriptName = word + 2;
-      FILE* script = platform::openReadableText(scriptName);
+      platform::File script = platform::openReadableText(scriptName);
       if (!script) {
         usageExit(128, formatText("unable to open script file \"%s\"", scriptName).c_str());
       }
-      if (session.commandSource) fclose(session.commandSource);
-      session.commandSource = script;
+      session.commandSource = std::move(script);
     } else {
       usageExit(140, formatText("Invalid switch: \"%s\"", word).c_str());
     }
@@ -84,6 +74,6 @@ int runKestrin(int argc, char** argv) {
   listSummary(session.openLibrary);
   printErrorList(session.openLibrary);
 
-  runInterpreter(session);
+  runSession(session);
   return 0;
 }

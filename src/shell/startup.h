@@ -15,11 +15,3 @@ int runKestrin(int argc, char** argv);
 
 // The session of this run (for the clean-up at program end).
 Session* activeSession();
-
-// Whether the file name and the directory of a library path (extension
-// included) fit libraryFileName and libraryDirectory whole.
-bool libraryNamesFit(const std::string& path);
-
-// Sets libraryFileName and libraryDirectory from a library path (as start-up
-// and Open do). Texts longer than their 127-character fields are cut there.
-void setLibraryNames(Session& session, const std::string& path);

@@ -35,15 +35,10 @@ void usageExit(int code, const char* message) {
 
 void cleanupWorkFiles() {
   Session* session = activeSession();
-  if (session && session->dirListStream) {
-    fclose(session->dirListStream);
-    session->dirListStream = nullptr;
-  }
+  // Closed first: an open file cannot be removed everywhere.
+  if (session) session->dirListStream.reset();
   remove(DIR_LIST_FILE);
-  if (session && session->cmdListStream) {
-    fclose(session->cmdListStream);
-    session->cmdListStream = nullptr;
-  }
+  if (session) session->cmdListStream.reset();
   remove(CMD_LIST_FILE);
   closeOpenErrorList();
   remove(ERROR_LIST_FILE);

@@ -3,11 +3,26 @@
 directory, with the case's files, arguments and standard input, and compares
 its standard output, exit status and the files it leaves.
 
+Tests that cannot run (the convention of every test in this project: unit
+test, end-to-end case, setup or check script, suite script): print one line
+"SKIPPED: <reason>" and exit with status 77. ctest counts such a test as
+skipped (every test has SKIP_RETURN_CODE 77), scripts/test.sh reports it in
+its summary, and a run as root fails when anything was skipped. Skipping is
+only for what cannot be helped: a tool that is missing when the run is not
+root, a machine without a pseudo-terminal. As root (as CI is) a missing tool
+is a failure that names it. A case's setup or check script that exits 77
+makes the case skipped; such a script may source "$KESTRIN_E2E_DIR/require.sh"
+and call `require_command <command> [<Debian package>]`, which does all this.
+
 A case is a folder:
   args             command-line arguments, one per line (optional)
   stdin            standard input (optional; otherwise empty)
   env              extra environment, KEY=VALUE per line (optional; an empty
                    value sets the variable empty, KEY alone unsets it)
+  fixtures         shared input files, one a line: a name in tests/e2e/fixtures/,
+                   optionally followed by a blank and the name (a relative
+                   path) it gets in the working directory; copied first, so a
+                   file of the same name in files/ replaces it (optional)
   files/           copied into the working directory first (optional)
   setup            shell commands run in the working directory first (optional)
   expected_stdout  the exact standard output
@@ -19,6 +34,9 @@ A case is a folder:
   stdout_schema    the path (from the repository's top) of a JSON Schema that
                    standard output must be a valid document of (optional;
                    checked with Debian's /usr/bin/python3 and its jsonschema)
+  variants         further argument lists that must give the very same result,
+                   one run per line, its arguments separated by blanks (no
+                   quoting); each runs afresh in its own directory (optional)
 
 With --wine the binary is kestrin.exe, run under Wine: every file above is
 then first looked for with ".win" added to its name (args.win, stdin.win,
@@ -27,8 +45,9 @@ the platforms (paths with backslashes) is data in the case. Texts are written
 with LF line ends either way: the line ends the program writes are CR LF under
 Wine (its standard output and the files it writes; a ".bak" file, which is a
 renamed input, and a file equal to the case's input of that name are compared
-unchanged). A case with a file "skip.win" is not
-run under Wine (the runner exits with 77, "skipped").
+unchanged). A case with a file "skip.win" does not apply to Windows; the
+file says why in one line. scripts/test-windows.sh leaves such cases out of
+its suite (and says how many); run here with --wine, such a case is skipped.
 
 In expected texts a line may contain {{ANY}}, which matches any run of
 characters within that line (for clock times). The work files of the program
@@ -43,6 +62,8 @@ import sys
 import tempfile
 
 SKIPPED = 77
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 WORK_FILES = ["KestrinDirList.txt", "KestrinCmdList.txt", "KestrinErrList.txt",
               "KestrinTempLib.fpt"]
@@ -86,11 +107,25 @@ def main():
     parser.add_argument("--wine", action="store_true", help="run a Windows binary under Wine")
     parser.add_argument("case")
     options = parser.parse_args()
+    status = run_case(options)
+    variants_path = os.path.join(options.case, "variants")
+    if status == 0 and os.path.exists(variants_path):
+        for line in read(variants_path, "r").splitlines():
+            if line.strip():
+                print("variant: %s" % line.strip())
+                status = run_case(options, line.split())
+                if status != 0:
+                    break
+    return status
+
+
+def run_case(options, variant_args=None):
+    """One run of the case; `variant_args` replaces the case's arguments."""
     case = os.path.abspath(options.case)
     binary = os.path.abspath(options.binary)
     wine = options.wine
     if wine and os.path.exists(os.path.join(case, "skip.win")):
-        print("not run under Wine: %s" % read(os.path.join(case, "skip.win"), "r").strip())
+        print("SKIPPED: not run under Wine: %s" % read(os.path.join(case, "skip.win"), "r").strip())
         return SKIPPED
 
     def part(name):
@@ -110,9 +145,26 @@ def main():
     font_dir = tempfile.mkdtemp(prefix="kestrin-font-")
     shutil.copy(options.font, os.path.join(font_dir, "font.xml"))
     try:
+        inputs = {}  # name in the working directory -> the file it was copied from
+        fixtures_path, _ = part("fixtures")
+        if os.path.exists(fixtures_path):
+            for line in read(fixtures_path, "r").splitlines():
+                if not line.strip():
+                    continue
+                fields = line.split(None, 1)
+                source = os.path.join(FIXTURES, fields[0])
+                rel = fields[1].strip() if len(fields) > 1 else fields[0]
+                target = os.path.join(work, rel)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                shutil.copyfile(source, target)
+                inputs[os.path.normpath(rel)] = source
         files_dir, _ = part("files")
         if os.path.isdir(files_dir):
             shutil.copytree(files_dir, work, dirs_exist_ok=True)
+            for root, _, names in os.walk(files_dir):
+                for name in names:
+                    source = os.path.join(root, name)
+                    inputs[os.path.relpath(source, files_dir)] = source
 
         env = dict(os.environ)
         env["TZ"] = "UTC"
@@ -123,6 +175,7 @@ def main():
             env["WINEDEBUG"] = "-all"
             env["KESTRIN_WINE"] = "1"
         env["KESTRIN_CASE_DIR"] = case
+        env["KESTRIN_E2E_DIR"] = os.path.dirname(os.path.abspath(__file__))
         env["KESTRIN_BINARY"] = binary
         env_path, _ = part("env")
         if os.path.exists(env_path):
@@ -137,12 +190,20 @@ def main():
 
         setup_path, _ = part("setup")
         if os.path.exists(setup_path):
-            subprocess.run(["bash", setup_path], cwd=work, env=env, check=True)
+            setup = subprocess.run(["bash", setup_path], cwd=work, env=env)
+            if setup.returncode == SKIPPED:
+                return SKIPPED
+            if setup.returncode != 0:
+                print("setup script failed with status %d" % setup.returncode)
+                options.keep = True
+                return 1
 
         args = []
         args_path, _ = part("args")
         if os.path.exists(args_path):
             args = [a for a in read(args_path, "r").split("\n") if a != ""]
+        if variant_args is not None:
+            args = variant_args
         stdin = b""
         stdin_path, _ = part("stdin")
         if os.path.exists(stdin_path):
@@ -194,8 +255,8 @@ def main():
                         print("missing file: %s" % rel)
                         continue
                     want = read(want_path).decode("latin-1")
-                    input_path = os.path.join(files_dir, rel)
-                    unchanged_input = (os.path.exists(input_path) and
+                    input_path = inputs.get(os.path.normpath(rel))
+                    unchanged_input = (input_path is not None and
                                        read(input_path).decode("latin-1") == want)
                     if not name.endswith(".bak") and not unchanged_input:
                         want = windows_text(want, files_variant)
@@ -216,6 +277,8 @@ def main():
         check_path, _ = part("check")
         if os.path.exists(check_path):
             check = subprocess.run(["bash", check_path], cwd=work, env=env)
+            if check.returncode == SKIPPED and ok:
+                return SKIPPED
             if check.returncode != 0:
                 ok = False
                 print("check script failed with status %d" % check.returncode)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The shipped font is exactly what its generator makes: running
 tools/gen_font.py again gives data/font.xml byte for byte. Skipped (77) when
-the Hershey source fonts are not installed."""
+the Hershey source fonts are not installed and the run is not root; as root,
+where scripts/install-deps.sh installs them, their absence is a failure."""
 import os
 import subprocess
 import sys
@@ -10,7 +11,10 @@ import tempfile
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 source = "/usr/share/hershey-fonts"
 if not os.path.exists(os.path.join(source, "rowmans.jhf")):
-    print("hershey-fonts-data is not installed: generator not checked")
+    if os.geteuid() == 0:
+        print("FAILED: hershey-fonts-data is not installed (scripts/install-deps.sh installs it)")
+        sys.exit(1)
+    print("SKIPPED: hershey-fonts-data is not installed: the font generator was not checked")
     sys.exit(77)
 with tempfile.TemporaryDirectory() as work:
     output = os.path.join(work, "font.xml")

@@ -1,0 +1,97 @@
+#include "shell/command_table.h"
+
+#include <iterator>
+
+#include "commands/dir.h"
+#include "commands/edit.h"
+#include "commands/extract.h"
+#include "commands/list.h"
+#include "commands/open.h"
+#include "commands/quit.h"
+#include "commands/rename_sort.h"
+#include "commands/rotate.h"
+#include "commands/save.h"
+#include "commands/test_library.h"
+#include "plot/plot_command.h"
+#include "shell/foreach.h"
+#include "shell/help.h"
+
+namespace {
+
+const Command COMMANDS[] = {
+    {"Add", {"A", "AD"}, {{"Add <name> <pname>", "Add footprint(s) <pname> from lib <name>"}},
+     addCommand},
+    {"Clean", {"C", "CL"},
+     {{"Clean <pname>", "Delete footprint(s) <pname> containing data errors"}}, cleanCommand},
+    {"Del", {"DE"}, {{"Del <pname> [n]", "Delete footprint(s) <pname> from database"}},
+     delCommand},
+    {"Dir", {"DI"}, {{"Dir [<fname>]", "Directory list (default: \"*.fpl\")"}}, dirCommand},
+    {"End", {"EN"}, {{"End", "End script file processing or ForEach block"}},
+     [](Session& session, Words&) { endCommand(session); }, InBlock::EndsBlock},
+    {"Extract", {"EX"},
+     {{"Extract <ename>", "Extract and load the footprint cache from project",
+       "file <ename> (default extension = .FPC)"}},
+     extractCommand},
+    {"For", {"F", "FO"}, {{"For", "ForEach block begin. One pass per Dir list item"}},
+     [](Session& session, Words&) { forCommand(session); }, InBlock::Refused},
+    {"Help", {"?", "H", "HE"}, {{"Help or ?", "Help (this list)"}},
+     [](Session&, Words&) { printHelp(); }},
+    {"List", {"L", "LI"},
+     {{"List", "List library footprints"},
+      {"List <pname>", "List footprint(s) <pname> details"},
+      {"List <name> <pname>", "List footprint(s) <pname> details of file <name>"}},
+     listCommand},
+    {"Open", {"O", "OP"}, {{"Open <name>", "Open library <name>"}}, openCommand},
+    {"Plot", {"P", "PL"},
+     {{"Plot [/sw] [<pname>] ...", "Plot footprints to Gerber (default pname = * (all))",
+       "(Plot /? for switch details)"}},
+     plotCommandLine},
+    {"Quit", {"Q", "QU"}, {{"Quit", "Quit Kestrin"}}, quitCommand},
+    {"Ren", {"RE"}, {{"Ren <n1> <n2> [n]", "Rename the Nth footprint named <n1> to <n2> (default n=1)"}},
+     renCommand},
+    {"Rot", {"RO"},
+     {{"Rot <pname> <angle>", "Rotate footprint <pname> <angle> degrees and save as",
+       "as new footprint named \"name_Rangle\""}},
+     rotCommand},
+    {"Sort", {"SO"},
+     {{"Sort [-]", "Sort footprints by name in alpha order (A->Z)",
+       "Reverse sort (Z->A) if - parameter entered"}},
+     sortCommand},
+    {"Save", {"SA"},
+     {{"Save", "Save library file. Source renamed <name>.fpl.bak"},
+      {"Save <name>", "Save As library to <name>"}},
+     saveCommand},
+    {"Test", {"T", "TE"}, {{"Test <name>", "Test library file <name>"}}, testCommand},
+};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+const Command* CommandTable::begin() const { return std::begin(COMMANDS); }
+const Command* CommandTable::end() const { return std::end(COMMANDS); }
+CommandTable commands() { return {}; }
+
+std::string commandKey(const std::string& commandWord) {
+  std::string key = commandWord.substr(0, 2);
+  for (char& c : key) c = upper(c);
+  return key;
+}
+
+const Command* findCommand(const std::string& commandWord) {
+  const std::string key = commandKey(commandWord);
+  if (key.empty()) return nullptr;
+  for (const Command& command : commands()) {
+    for (const char* k : command.keys) {
+      if (k && key == k) return &command;
+    }
+  }
+  return nullptr;
+}
+
+const Command* commandNamed(const std::string& name) {
+  for (const Command& command : commands()) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}

@@ -1,0 +1,58 @@
+// The command table: every command of the Cmd> prompt is one row, with the
+// keys that select it, its lines of the help text and its handler. The
+// dispatcher, Help, the ForEach block capture and the fuzzers all read it;
+// adding a command is one row here and one file in commands/.
+#pragma once
+
+#include <string>
+
+#include "commands/session.h"
+
+// One entry of the help text: the syntax in a 25-character column, the
+// description beside it, and an optional second description line.
+struct HelpLine {
+  const char* syntax = nullptr;
+  const char* description = nullptr;
+  const char* secondLine = nullptr;
+};
+
+// How a command line inside a ForEach block is taken while the block is
+// being stored.
+enum class InBlock {
+  Stored,   // stored and run once per directory-list item
+  EndsBlock,  // ends the block (and is not stored)
+  Refused,  // refused: blocks do not nest
+};
+
+constexpr size_t MAX_COMMAND_KEYS = 3;
+constexpr size_t MAX_HELP_LINES = 3;
+
+struct Command {
+  // The command word as the help text spells it; a word that begins with its
+  // keys selects it.
+  const char* name;
+  // Upper-case keys of one or two characters. A command word of one
+  // character selects the row with that one-character key; a longer word is
+  // selected by its first two characters (case folded), the rest is ignored.
+  const char* keys[MAX_COMMAND_KEYS];
+  HelpLine help[MAX_HELP_LINES];  // unused entries have a null syntax
+  void (*run)(Session& session, Words& words);
+  InBlock inBlock = InBlock::Stored;
+};
+
+// Every row, in the order of the help text.
+struct CommandTable {
+  const Command* begin() const;
+  const Command* end() const;
+};
+CommandTable commands();
+
+// The key a command word selects a row by: its first one or two characters,
+// ASCII letters in upper case.
+std::string commandKey(const std::string& commandWord);
+
+// The row the command word selects, or null.
+const Command* findCommand(const std::string& commandWord);
+
+// The row of that name ("Quit"), or null.
+const Command* commandNamed(const std::string& name);
