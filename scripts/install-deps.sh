@@ -1,22 +1,79 @@
 #!/usr/bin/env bash
-# Installs what building and testing Kestrin needs on Debian. Run as root, or
-# as a user who may use sudo. Packages already present are left alone. The
-# Windows cross build (MinGW-w64) and Wine are installed only when running as
-# root; without them the Windows suite is skipped.
+# Installs, on Debian, what building and testing Kestrin needs: every command
+# the test suites call. Run as root, or as a user who may use sudo; any other
+# user gets the list of missing packages and the one apt-get line that
+# installs them (and status 1). Packages already present are left alone.
+# Afterwards every command (or file) of the table is checked, and a missing
+# one fails the script, naming it. KESTRIN_SKIP_WINDOWS=1 leaves out the
+# Windows cross build and Wine.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev python3 clang libclang-rt-14-dev gerbv
-          nlohmann-json3-dev python3-jsonschema
-          hershey-fonts-data tmux bc)
-if [ "$(id -u)" -eq 0 ] && [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
-  packages+=(g++-mingw-w64-x86-64 wine64)
+
+packages=()   # in the order of the table
+provides=()   # "package: what must be there afterwards" for the final check
+
+# need <Debian package> <command or absolute path (glob)>...
+need() {
+  local package=$1; shift
+  packages+=("$package")
+  local what
+  for what in "$@"; do provides+=("$package $what"); done
+}
+
+need cmake                 cmake
+need g++                   g++
+need make                  make
+need python3               python3
+need libgtest-dev          /usr/include/gtest/gtest.h
+need clang                 clang++
+need libclang-rt-14-dev    '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+need gerbv                 gerbv
+need hershey-fonts-data    /usr/share/hershey-fonts/rowmans.jhf
+need tmux                  tmux
+need bc                    bc
+need nlohmann-json3-dev    /usr/include/nlohmann/json.hpp
+need python3-jsonschema    /usr/lib/python3/dist-packages/jsonschema/__init__.py
+if [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
+  need g++-mingw-w64-x86-64  x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump
+  # wine64 is the 64-bit loader; the wine package holds the wine, wineboot
+  # and wineserver commands that start it.
+  need wine64
+  need wine                  wine wineboot wineserver
 fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+apt_install=(apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends)
+if [ ${#missing[@]} -ne 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "These Debian packages are missing: ${missing[*]}"
+      echo "Install them as root with:"
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get -q update
+  "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"
+fi
+
+absent=()
+for entry in "${provides[@]}"; do
+  package=${entry%% *} what=${entry#* }
+  if [ "${what#/}" != "$what" ]; then
+    compgen -G "$what" >/dev/null || absent+=("$what (package $package)")
+  else
+    command -v "$what" >/dev/null || absent+=("$what (package $package)")
+  fi
+done
+if [ ${#absent[@]} -ne 0 ]; then
+  printf 'FAILED: %s is not installed\n' "${absent[@]}"
+  exit 1
+fi
+echo "every package is installed: ${packages[*]}"

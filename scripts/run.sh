@@ -1,13 +1,40 @@
 #!/usr/bin/env bash
-# Builds Kestrin and starts it on the bundled example library.
+# Builds Kestrin and starts it on the bundled example library. The package
+# manager's and the build's output go to build-run/run.log; on a failure its
+# last lines are printed with its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null; then
-  sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends cmake g++ make
+build=build-run
+log=$build/run.log
+mkdir -p "$build"
+: > "$log"
+
+fail() {
+  echo "$1 failed; the last lines of $log:"
+  tail -n 30 "$log"
+  echo "(whole log: $log)"
+  exit 1
+}
+
+if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null || ! command -v make >/dev/null; then
+  packages=(cmake g++ make)
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Building Kestrin needs the Debian packages ${packages[*]}; install them as root with:"
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${packages[*]}"
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
+  echo "installing ${packages[*]} (log: $log)"
+  { DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -q update &&
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+      --no-install-recommends "${packages[@]}"; } >>"$log" 2>&1 </dev/null || fail "installing ${packages[*]}"
 fi
-cmake -S . -B build-run -DKESTRIN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-run -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+echo "building Kestrin (log: $log)"
+{ cmake -S . -B "$build" -DKESTRIN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+  cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)"; } >>"$log" 2>&1 </dev/null || fail "the build"
 cd examples
-GorvexFont="${GorvexFont:-$PWD/../data}" exec ../build-run/kestrin "$@" parts
+GorvexFont="${GorvexFont:-$PWD/../data}" exec ../"$build"/kestrin "$@" parts

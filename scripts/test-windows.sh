@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Cross-builds kestrin.exe with MinGW-w64 and runs the whole end-to-end suite
-# against it under Wine. Skipped, with a message, when either is missing.
+# Cross-builds kestrin.exe with MinGW-w64 and runs the end-to-end suite
+# against it under Wine: every case but those with a "skip.win" file, which do
+# not apply to Windows. A missing MinGW-w64 or Wine fails the suite, naming
+# it, when run as root (scripts/install-deps.sh installs both), and skips it
+# (status 77) otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
-  echo "Windows suite skipped: MinGW-w64 or Wine is not installed (scripts/install-deps.sh installs them as root)"
-  exit 0
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("x86_64-w64-mingw32-g++-posix (Debian package g++-mingw-w64-x86-64)")
+command -v wine >/dev/null || missing+=("wine (Debian package wine)")
+if [ ${#missing[@]} -ne 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    printf 'FAILED: %s is not installed (scripts/install-deps.sh installs it)\n' "${missing[@]}"
+    exit 1
+  fi
+  echo "SKIPPED: the Windows suite needs ${missing[*]}; scripts/install-deps.sh installs them"
+  exit 77
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -23,7 +33,11 @@ wineserver -p 60 >/dev/null 2>&1 || true
 
 log=build-win/e2e-results.txt
 : > "$log"
-ls -d tests/e2e/cases/*/ | xargs -P "$jobs" -I{} sh -c \
+not_applicable=$(find tests/e2e/cases -mindepth 2 -maxdepth 2 -name skip.win | wc -l)
+echo "$not_applicable cases do not apply to Windows (their skip.win says why)"
+for case_dir in tests/e2e/cases/*/; do
+  [ -e "$case_dir/skip.win" ] || echo "$case_dir"
+done | xargs -P "$jobs" -I{} sh -c \
   'python3 tests/e2e/run_case.py --wine --binary build-win/kestrin.exe --font tests/e2e/font.xml "$1" > "build-win/e2e-$(basename "$1").log" 2>&1;
    case $? in 0) echo "PASS $(basename "$1")";; 77) echo "SKIP $(basename "$1")";; *) echo "FAIL $(basename "$1")";; esac' _ {} >> "$log"
 passed=$(grep -c '^PASS' "$log" || true)
@@ -33,5 +47,8 @@ for name in $(grep '^FAIL' "$log" | cut -d' ' -f2); do
   echo "---- $name"; cat "build-win/e2e-$name.log"
 done
 wineserver -k >/dev/null 2>&1 || true
+for name in $(grep '^SKIP' "$log" | cut -d' ' -f2); do
+  echo "$name: $(grep -h '^SKIPPED: ' "build-win/e2e-$name.log")"
+done
 echo "windows: $passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

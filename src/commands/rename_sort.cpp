@@ -8,6 +8,7 @@
 #include "library/console.h"
 #include "library/library_ops.h"
 #include "library/name_match.h"
+#include "library/writer.h"
 
 int findNthByName(const std::string& name, int n, const Library& library) {
   for (uint32_t i = 0; i < library.count(); ++i) {
@@ -91,7 +92,8 @@ void renCommand(Session& session, Words& words) {
   Library& open = session.openLibrary;
   const std::string& oldName = words[1];
   const std::string& newName = words[2];
-  if (newName.size() > MAX_NAME_LENGTH) {
+  // Longer names would not fit a saved name line.
+  if (newName.size() > MAX_SAVED_NAME_LENGTH) {
     out("\n  Name too long: \"%s\"", newName.c_str());
     return;
   }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "commands/edit_test_support.h"
+#include "library/writer.h"
 
 using namespace edit_test;
 
@@ -213,7 +214,8 @@ TEST(SwapFootprints, RefusesMissingEntries) {
 }
 
 TEST(RenCommand, MessagesAndWhichFootprintIsRenamed) {
-  const std::string longest(MAX_NAME_LENGTH, 'n');
+  // The longest name a saved name line holds.
+  const std::string longest(MAX_SAVED_NAME_LENGTH, 'n');
   struct Case {
     Words words;
     std::vector<std::string> after;
@@ -235,6 +237,8 @@ TEST(RenCommand, MessagesAndWhichFootprintIsRenamed) {
        "\n    1st \"A\" renamed to \"" + longest + "\""},
       {{"Ren", "A", longest + "x"}, {"A", "A", "B", "BC"},
        "\n  Name too long: \"" + longest + "x\""},
+      {{"Ren", "A", std::string(MAX_NAME_LENGTH + 1, 'n')}, {"A", "A", "B", "BC"},
+       "\n  Name too long: \"" + std::string(MAX_NAME_LENGTH + 1, 'n') + "\""},
       {{"Ren", "A", "C\"D"}, {"A", "A", "B", "BC"}, "\n  Name can't contain a double quote: C\"D"},
   };
   for (Case& c : cases) {

@@ -50,9 +50,9 @@ void rotateFootprint(Footprint& fp, const std::string& newName, const Rotation& 
   const double radians = rotation.radians;
   const uint32_t q = rotation.q;
   setLimited(fp.name, newName, MAX_NAME_LENGTH);
-  // Descriptions longer than the field allows lose their end.
+  // A description longer than a saved description line holds loses its end.
   setLimited(fp.description, "{Rotated " + rotation.angleText + "} " + fp.description,
-             MAX_TEXT_LENGTH);
+             MAX_SAVED_DESCRIPTION_LENGTH);
 
   // The turned rectangle's bounding box.
   double cornersX[4] = {fp.selRect[0], fp.selRect[2], fp.selRect[2], fp.selRect[0]};
@@ -165,7 +165,7 @@ void rotCommand(Session& session, Words& words) {
 
     const Footprint& source = *open.footprints[static_cast<size_t>(match)];
     std::string newName = rotatedName(source, rotation);
-    if (newName.size() > MAX_NAME_LENGTH) {
+    if (newName.size() > MAX_SAVED_NAME_LENGTH) {
       out("\n  Name too long: \"%s\"", newName.c_str());
       continue;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "commands/edit_test_support.h"
+#include "library/writer.h"
 
 using namespace edit_test;
 
@@ -243,15 +244,17 @@ TEST_F(RotTest, ErrorTotalFollowsCopiesAndReplacements) {
 }
 
 TEST_F(RotTest, LongNamesAndDescriptions) {
-  const std::string longName(MAX_NAME_LENGTH - 7, 'n');
+  // The copies' names and descriptions must fit the lines they are saved on.
+  const std::string longName(MAX_SAVED_NAME_LENGTH - 7, 'n');
   addFootprint(t.open(), longName + "x");
   addFootprint(t.open(), longName).description = std::string(250, 'd');
   EXPECT_EQ(run({"Rot", "n*", "90"}),
             "\n  Name too long: \"" + longName + "x_ROT_90\"\n  " + longName +
                 "_ROT_90 created\n\n  1 footprint created or updated\n");
   ASSERT_EQ(t.open().count(), 3u);
-  EXPECT_EQ(at(2).name.size(), MAX_NAME_LENGTH);
-  EXPECT_EQ(at(2).description, "{Rotated 90} " + std::string(242, 'd'));
+  EXPECT_EQ(at(2).name.size(), MAX_SAVED_NAME_LENGTH);
+  EXPECT_EQ(at(2).description,
+            "{Rotated 90} " + std::string(MAX_SAVED_DESCRIPTION_LENGTH - 13, 'd'));
 }
 
 TEST_F(RotTest, FullLibraryDropsTheCopy) {

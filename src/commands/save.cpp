@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "library/console.h"
-#include "library/fatal.h"
 #include "library/loader.h"
 #include "library/writer.h"
 #include "platform/platform.h"
@@ -23,10 +22,20 @@ bool writeAndClose(platform::File& stream, const Library& library) {
   return ok;
 }
 
-// The writer's stop for an unwritable pin comes before any file is touched,
-// so the library file and its backup stay exactly as they were.
-void stopIfUnwritable(const Library& library) {
-  if (!libraryWritable(library)) fatalError(1527, "SMT pin without any pad");
+// Checked before any file is touched: a library that would not read back as
+// it is in memory is not written at all, and the session goes on with it.
+bool readsBackWhole(const Library& library) {
+  SaveProblem problem = findSaveProblem(library);
+  if (problem.kind == SaveProblem::NONE) return true;
+  const Footprint& footprint = *library.footprints[problem.footprint];
+  if (problem.kind == SaveProblem::SMT_PIN_WITHOUT_PAD) {
+    out("\n  SMT pin without any pad: \"%s\" pin \"%s\", nothing saved\n",
+        footprint.name.c_str(), problem.pinName.c_str());
+  } else {
+    out("\n  \"%s\" %s record is too long for a library line, nothing saved\n",
+        footprint.name.c_str(), problem.record.c_str());
+  }
+  return false;
 }
 
 void saveComplete(Library& library) {
@@ -40,6 +49,10 @@ void plainSave(Session& session) {
     out("\n  %s is Read-Only, save to a new name\n", session.libraryFileName.c_str());
     return;
   }
+  if (library.loadedInPart) {
+    out("\n  Only part of %s was loaded, save to a new name\n", session.libraryFileName.c_str());
+    return;
+  }
   if (!library.changed) {
     out("\n  %s unchanged, nothing done.\n", session.libraryFileName.c_str());
     return;
@@ -49,7 +62,7 @@ void plainSave(Session& session) {
     out("\n  Backup name too long, save to a new name\n");
     return;
   }
-  stopIfUnwritable(library);
+  if (!readsBackWhole(library)) return;
 
   // Without a library file to move, the old backup may be the only copy of
   // an earlier library (after an "Open failed!"): keep it.
@@ -96,6 +109,7 @@ void saveAs(Session& session, const std::string& name) {
     out("\n  Names match!");
     return;
   }
+  if (!readsBackWhole(library)) return;
   std::string probe = savePath;
   if (openLibraryFile(probe, "r")) {
     if (fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
@@ -105,8 +119,6 @@ void saveAs(Session& session, const std::string& name) {
     std::string question = savePath + " exists, replace?";
     if (!session.confirm || !session.confirm(question)) return;
   }
-  stopIfUnwritable(library);
-
   std::string outputPath = savePath;
   platform::File stream = openLibraryFile(outputPath, "w");
   if (!stream) {
@@ -125,6 +137,7 @@ void saveAs(Session& session, const std::string& name) {
   setLimited(session.libraryFileName, platform::lastComponent(savePath), MAX_FILE_NAME_LENGTH);
   setLimited(library.path, savePath, MAX_PATH_LENGTH);
   library.attributes = fileAttributes(savePath);
+  library.loadedInPart = false;
   saveComplete(library);
 }
 

@@ -71,7 +71,10 @@ class SaveTest : public testing::Test {
   }
 
   // Makes the one pin of the library an SMT pin with no pad at all.
-  void makeUnwritable() { session.openLibrary.footprints[0]->pins.resize(1); }
+  void makeUnwritable() {
+    session.openLibrary.footprints[0]->pins.resize(1);
+    session.openLibrary.footprints[0]->pins[0].name = "3";
+  }
 
   std::optional<test_support::ScratchDirectory> scratch;
   Session session;
@@ -122,6 +125,32 @@ TEST_F(SaveTest, RefusalsChangeNothing) {
          writeFile(t.backupPath, "older backup");
        },
        "", "\n  Rename failed!"},
+      {"library loaded in part", [](SaveTest& t) { t.session.openLibrary.loadedInPart = true; },
+       "", "\n  Only part of lib.fpl was loaded, save to a new name\n"},
+      {"SMT pin without any pad", [](SaveTest& t) { t.makeUnwritable(); }, "",
+       "\n  SMT pin without any pad: \"R1\" pin \"3\", nothing saved\n"},
+      {"Save As, SMT pin without any pad, over an existing file",
+       [](SaveTest& t) {
+         t.makeUnwritable();
+         writeFile(t.dir + "/other.fpl", "other");
+       },
+       "@/other", "\n  SMT pin without any pad: \"R1\" pin \"3\", nothing saved\n"},
+      {"name longer than a name line holds",
+       [](SaveTest& t) { t.session.openLibrary.footprints[0]->name = std::string(120, 'N'); },
+       "@/new",
+       "\n  \"" + std::string(120, 'N') +
+           "\" name record is too long for a library line, nothing saved\n"},
+      {"pad record longer than a line",
+       [](SaveTest& t) {
+         Footprint& f = *t.session.openLibrary.footprints[0];
+         f.pins.resize(2);
+         f.pins[0].name = "1";
+         f.pins[0].holeDiameter = f.pins[1].holeDiameter = 0.04;
+         f.pins[1].name = "2";
+         f.pins[1].hasTopPad = 1;
+         f.pins[1].pads[SLOT_TOP_PAD] = test_support::pad(SHAPE_ROUND, 1e100, 1e100);
+       },
+       "", "\n  \"R1\" pin \"2\" top_pad record is too long for a library line, nothing saved\n"},
       {"Save As to the library's own path", [](SaveTest&) {}, "@/lib", "\n  Names match!"},
       {"Save As into a missing directory", [](SaveTest&) {}, "@/missing/new",
        "\n  Open failed!"},
@@ -261,15 +290,17 @@ TEST_F(SaveTest, PlainSaveWriteFailurePutsThePreviousFileBack) {
   EXPECT_FALSE(exists(backupPath));
 }
 
-TEST_F(SaveTest, UnwritablePinStopsBeforeAnyFileIsTouched) {
-  writeFile(backupPath, "older backup");
-  makeUnwritable();
-  std::string target = dir + "/new.fpl";
-  EXPECT_EXIT(save(), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(save(target), testing::ExitedWithCode(1), "");
+// Save As writes a library cut at the footprint limit whole under its new
+// name, which is then the library's file.
+TEST_F(SaveTest, LibraryLoadedInPartSavesToANewName) {
+  session.openLibrary.loadedInPart = true;
+  std::string target = dir + "/whole.fpl";
+  EXPECT_EQ(save(target), "\n  save complete\n");
+  EXPECT_EQ(fileText(target), libraryText(session.openLibrary));
+  EXPECT_FALSE(session.openLibrary.loadedInPart);
+  session.openLibrary.changed = 1;
+  EXPECT_EQ(save(), "\n  save complete\n");
   EXPECT_EQ(fileText(libPath), "old library");
-  EXPECT_EQ(fileText(backupPath), "older backup");
-  EXPECT_FALSE(exists(target));
 }
 
 }  // namespace

@@ -167,6 +167,9 @@ struct Library {
   uint32_t errorCount = 0;
   uint32_t warningCount = 0;
   int32_t changed = 0;
+  // The load stopped at MAX_FOOTPRINTS: the file holds more than the library,
+  // so saving over it would lose the rest.
+  bool loadedInPart = false;
   std::vector<std::unique_ptr<Footprint>> footprints;  // library order
 
   uint32_t count() const { return static_cast<uint32_t>(footprints.size()); }

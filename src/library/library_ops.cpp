@@ -24,6 +24,7 @@ void clearLibrary(Library& library) {
   library.footprints.clear();
   library.attributes = 0;
   library.changed = 0;
+  library.loadedInPart = false;
   library.duplicateCount = 0;
   library.path.clear();
 }

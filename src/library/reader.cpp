@@ -416,6 +416,7 @@ void readFootprint(LoadState& load, Footprint& footprint) {
 
 uint32_t readLibrary(LoadState& load, Library& library) {
   library.footprints.clear();
+  library.loadedInPart = false;
   load.libInfoTable.clear();
   load.loadErrorCount = 0;
   load.loadWarningCount = 0;
@@ -433,8 +434,11 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
   }
+  // Said at the limit even when no footprint follows; only one that does
+  // makes the library a part of its file.
+  library.loadedInPart = scanForFootprint(load.reader);
   // A listener hears of the limit only when footprints were left unread.
-  if (load.listener && !scanForFootprint(load.reader)) return library.count();
+  if (load.listener && !library.loadedInPart) return library.count();
   std::string limit =
       formatText("Warning: Footprint limit reached! Only the first %u loaded.", MAX_FOOTPRINTS);
   if (!reportToListener(load, Severity::Warning, nullptr, limit, false)) {

@@ -484,13 +484,15 @@ TEST(ReadLibrary, FootprintLimit) {
   EXPECT_EQ(r.console, "\nWarning: Footprint limit reached! Only the first 8192 loaded.");
   EXPECT_EQ(r.messages, "");
   EXPECT_EQ(r.load.libInfoCount(), MAX_FOOTPRINTS);
+  EXPECT_TRUE(r.library.loadedInPart);
 
-  // Exactly 8192 footprints also reach the limit.
+  // Exactly 8192 footprints also reach the limit, but the library is whole.
   std::string exact = text.substr(0, text.rfind("name:"));
   ReadResult full;
   readText(full, exact);
   EXPECT_EQ(full.count, MAX_FOOTPRINTS);
   EXPECT_EQ(full.console, r.console);
+  EXPECT_FALSE(full.library.loadedInPart);
 }
 
 TEST(ReadLibrary, StartsAfresh) {

@@ -1,6 +1,7 @@
 #include "library/writer.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <vector>
 
 #include "library/fatal.h"
@@ -31,25 +32,31 @@ bool smtPinWritable(const Pin& pin) {
   return pin.hasBottomPad && pin.pads[SLOT_BOTTOM_PAD].shape != SHAPE_NONE;
 }
 
-// Formatted output that remembers the first failed write, so that a full disk
-// or an I/O error is never reported as a complete file.
+// Formatted output into the text of one footprint.
 class Output {
  public:
-  explicit Output(FILE* stream) : stream_(stream) {}
-
   void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    if (failed_) return;
     va_list args;
     va_start(args, format);
-    if (vfprintf(stream_, format, args) < 0) failed_ = true;
+    va_list again;
+    va_copy(again, args);
+    char small[256];
+    int length = vsnprintf(small, sizeof small, format, args);
+    if (length > 0 && static_cast<size_t>(length) < sizeof small) {
+      text_.append(small, static_cast<size_t>(length));
+    } else if (length > 0) {
+      std::vector<char> large(static_cast<size_t>(length) + 1);
+      vsnprintf(large.data(), large.size(), format, again);
+      text_.append(large.data(), static_cast<size_t>(length));
+    }
+    va_end(again);
     va_end(args);
   }
 
-  bool failed() const { return failed_ || ferror(stream_); }
+  const std::string& text() const { return text_; }
 
  private:
-  FILE* stream_;
-  bool failed_ = false;
+  std::string text_;
 };
 
 // Writes lengths of one footprint in its own unit.
@@ -205,28 +212,88 @@ void writeFootprint(Output& out, const Footprint& fp, bool first) {
   for (const Pin& pin : fp.pins) writePin(out, pin, L);
 }
 
+std::string footprintText(const Footprint& footprint, bool first) {
+  Output out;
+  writeFootprint(out, footprint, first);
+  return out.text();
+}
+
+// The record a line of the file is: its keyword, and for the pad records the
+// pin they belong to.
+std::string recordOf(const std::string& line, const std::string& pinName) {
+  size_t start = line.find_first_not_of(" \t");
+  size_t colon = line.find(':');
+  std::string keyword =
+      start < colon && colon != std::string::npos ? line.substr(start, colon - start) : line;
+  if (keyword == "pin" || pinName.empty()) return keyword;
+  return "pin \"" + pinName + "\" " + keyword;
+}
+
+// The first SMT pin without a real pad, in library order.
+bool findUnwritablePin(const Library& library, size_t* footprintIndex, const Pin** unwritable) {
+  for (size_t i = 0; i < library.footprints.size(); ++i) {
+    for (const Pin& pin : library.footprints[i]->pins) {
+      if (smtPinWritable(pin)) continue;
+      *footprintIndex = i;
+      *unwritable = &pin;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool libraryWritable(const Library& library) {
-  for (const auto& footprint : library.footprints) {
-    for (const Pin& pin : footprint->pins) {
-      if (!smtPinWritable(pin)) return false;
+  size_t footprint;
+  const Pin* pin;
+  return !findUnwritablePin(library, &footprint, &pin);
+}
+
+SaveProblem findSaveProblem(const Library& library) {
+  SaveProblem problem;
+  const Pin* pin = nullptr;
+  if (findUnwritablePin(library, &problem.footprint, &pin)) {
+    problem.kind = SaveProblem::SMT_PIN_WITHOUT_PAD;
+    problem.pinName = pin->name;
+    return problem;
+  }
+  for (size_t i = 0; i < library.footprints.size(); ++i) {
+    const Footprint& footprint = *library.footprints[i];
+    const std::string text = footprintText(footprint, i == 0);
+    size_t pinIndex = 0;
+    bool inPins = false;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      bool pinLine = line.compare(0, 9, "    pin: ") == 0;
+      if (pinLine && inPins) ++pinIndex;
+      if (pinLine) inPins = true;
+      if (line.size() <= MAX_SAVED_LINE_LENGTH) continue;
+      problem.kind = SaveProblem::LINE_TOO_LONG;
+      problem.footprint = i;
+      const std::string pinName =
+          inPins && pinIndex < footprint.pins.size() ? footprint.pins[pinIndex].name : "";
+      problem.record = recordOf(line, inPins && !pinLine ? pinName : "");
+      return problem;
     }
   }
-  return true;
+  return problem;
 }
 
 int writeLibrary(FILE* stream, const Library& library) {
   // Checked before the first byte, so the stop never leaves half a library.
   if (!libraryWritable(library)) fatalError(1527, "SMT pin without any pad");
 
-  Output out(stream);
   int written = 0;
+  bool failed = false;
   for (const auto& footprint : library.footprints) {
-    writeFootprint(out, *footprint, written == 0);
-    if (out.failed()) return -1;
+    const std::string text = footprintText(*footprint, written == 0);
+    if (fwrite(text.data(), 1, text.size(), stream) != text.size()) failed = true;
+    if (failed || ferror(stream)) return -1;
     ++written;
   }
-  out.put("\n");
-  return out.failed() ? -1 : written;
+  if (fputc('\n', stream) == EOF) failed = true;
+  return failed || ferror(stream) ? -1 : written;
 }

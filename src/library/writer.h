@@ -5,10 +5,31 @@
 #include <string>
 
 #include "library/footprint.h"
+#include "library/line_reader.h"
 
 // A real number in the file format: six decimals, trailing zeros and point
 // removed, negative zero written as 0.
 std::string formatNumber(double value);
+
+// The reader takes a line of at most this many characters whole; a longer
+// saved line would come back in pieces, as other data.
+constexpr size_t MAX_SAVED_LINE_LENGTH = LINE_READER_LIMIT;
+// Longest footprint name a saved name line holds: name: "<name>"
+constexpr size_t MAX_SAVED_NAME_LENGTH = MAX_SAVED_LINE_LENGTH - sizeof("name: \"\"") + 1;
+// Longest description a saved description line holds: description: "<text>"
+constexpr size_t MAX_SAVED_DESCRIPTION_LENGTH =
+    MAX_SAVED_LINE_LENGTH - sizeof("description: \"\"") + 1;
+
+// Why the library cannot be written so that it reads back as it is: the
+// first footprint (library order) with an SMT pin without a real pad, or else
+// the first line the reader would cut.
+struct SaveProblem {
+  enum Kind { NONE, SMT_PIN_WITHOUT_PAD, LINE_TOO_LONG } kind = NONE;
+  size_t footprint = 0;  // its index
+  std::string pinName;   // SMT_PIN_WITHOUT_PAD
+  std::string record;    // LINE_TOO_LONG: the record's keyword, with its pin for a pad record
+};
+SaveProblem findSaveProblem(const Library& library);
 
 // The SMT-pin rule of the writer: true when every pin of every footprint can
 // be written (each SMT pin has a top pad or a bottom pad of a real shape).

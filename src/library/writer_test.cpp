@@ -276,7 +276,11 @@ namespace {
 
 struct Generator {
   std::mt19937 random;
-  explicit Generator(unsigned seed) : random(seed) {}
+  // Names and texts up to their field limits, and lengths up to a metre in
+  // NM, so that some lines come out longer than the reader takes whole.
+  bool longFields = false;
+  explicit Generator(unsigned seed, bool longFields = false)
+      : random(seed), longFields(longFields) {}
 
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
   bool chance() { return below(2) == 0; }
@@ -286,6 +290,9 @@ struct Generator {
   // Lengths in inches that exercise the number format: odd fractions, values
   // that round to zero with either sign, integers and plain decimals.
   double length(double fileToInch) {
+    if (longFields && below(12) == 0) {
+      return std::uniform_real_distribution<double>(-1e9, 1e9)(random) * fileToInch / 3;
+    }
     switch (below(8)) {
       case 0: return 0.0;
       case 1: return -0.0000001 * fileToInch;  // written as "-0"
@@ -302,13 +309,19 @@ struct Generator {
   }
   // No double quotes (no escape exists) and no colons (keywords end in one).
   std::string text(size_t maximum) {
+    if (longFields && below(6) == 0) maximum = MAX_TEXT_LENGTH;
     static const char letters[] = "abcXYZ019 _-.+#()";
     std::string s;
     size_t n = static_cast<size_t>(below(static_cast<int>(maximum) + 1));
     for (size_t i = 0; i < n; ++i) s += letters[below(sizeof letters - 1)];
     return s;
   }
-  std::string name() { return "N" + text(20) + "x"; }
+  std::string name() {
+    if (longFields && below(4) == 0) {
+      return "N" + text(MAX_TEXT_LENGTH).substr(0, MAX_NAME_LENGTH - 2) + "x";
+    }
+    return "N" + text(20) + "x";
+  }
 };
 
 // Magnitudes far past a 64-character number; these convert exactly between
@@ -611,6 +624,64 @@ TEST(WriteLibrary, RoundTripsGeneratedLibraries) {
     EXPECT_EQ(writeToText(third), text2);
     if (HasFailure()) return;
   }
+}
+
+// Every library either reads back as it was written, or the check made
+// before saving names the footprint and record of a line too long to.
+TEST(WriteLibrary, LongFieldsReadBackWholeOrAreRefusedBeforeWriting) {
+  int refused = 0, saved = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generator g(seed, true);
+    Library first;
+    for (int i = 0, n = 1 + g.below(2); i < n; ++i) makeFootprint(g, first);
+    std::string text = writeToText(first);
+    size_t longest = 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      longest = std::max(longest, end - start);
+    }
+    SaveProblem problem = findSaveProblem(first);
+    if (problem.kind != SaveProblem::NONE) {
+      ++refused;
+      ASSERT_EQ(problem.kind, SaveProblem::LINE_TOO_LONG);
+      ASSERT_GT(longest, MAX_SAVED_LINE_LENGTH);
+      // The named footprint holds such a line, and no earlier one does.
+      for (size_t i = 0; i <= problem.footprint; ++i) {
+        Library one;
+        one.footprints.push_back(std::make_unique<Footprint>(*first.footprints[i]));
+        std::string lines = writeToText(one);
+        bool tooLong = false;
+        for (size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+          if (end - start <= MAX_SAVED_LINE_LENGTH) continue;
+          tooLong = true;
+          if (i == problem.footprint) {
+            std::string line = lines.substr(start, end - start);
+            std::string keyword = problem.record.substr(problem.record.rfind(' ') + 1);
+            EXPECT_EQ(line.find_first_not_of(' '), line.find(keyword)) << problem.record;
+            break;
+          }
+        }
+        EXPECT_EQ(tooLong, i == problem.footprint) << i;
+      }
+      continue;
+    }
+    ++saved;
+    ASSERT_LE(longest, MAX_SAVED_LINE_LENGTH);
+    Library second;
+    uint32_t errors = 0;
+    readText(text, second, &errors);
+    ASSERT_EQ(errors, 0u) << text;
+    ASSERT_EQ(second.count(), first.count()) << text;
+    for (uint32_t i = 0; i < first.count(); ++i) {
+      expectReadBack(*second.footprints[i], *first.footprints[i]);
+    }
+    if (HasFailure()) return;
+  }
+  // Both outcomes were met.
+  EXPECT_GT(refused, 30);
+  EXPECT_GT(saved, 30);
 }
 
 // A library file in the writer's own layout comes back byte for byte.
