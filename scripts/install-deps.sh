@@ -5,7 +5,8 @@
 # installs them (and status 1). Packages already present are left alone.
 # Afterwards every command (or file) of the table is checked, and a missing
 # one fails the script, naming it. KESTRIN_SKIP_WINDOWS=1 leaves out the
-# Windows cross build and Wine.
+# Windows cross build and Wine. Last, the npm packages of tests/package.json
+# go into tests/node_modules, at the versions of its lock file.
 set -euo pipefail
 
 packages=()   # in the order of the table
@@ -32,6 +33,10 @@ need tmux                  tmux
 need bc                    bc
 need nlohmann-json3-dev    /usr/include/nlohmann/json.hpp
 need python3-jsonschema    /usr/lib/python3/dist-packages/jsonschema/__init__.py
+# Node.js and npm from Debian, unless the machine has them already: a
+# Node.js build that bundles its own npm conflicts with Debian's npm package.
+command -v node >/dev/null || need nodejs node
+command -v npm >/dev/null || need npm npm
 if [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
   need g++-mingw-w64-x86-64  x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump
   # wine64 is the 64-bit loader; the wine package holds the wine, wineboot
@@ -77,3 +82,6 @@ if [ ${#absent[@]} -ne 0 ]; then
   exit 1
 fi
 echo "every package is installed: ${packages[*]}"
+# The npm Gerber readers the tests compare, at the versions of the lock file.
+(cd "$(dirname "$0")/../tests" && npm ci --no-audit --no-fund --loglevel=error)
+echo "npm packages installed in tests/node_modules"

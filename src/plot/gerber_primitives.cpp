@@ -1,5 +1,6 @@
 #include "plot/gerber_primitives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -24,7 +25,36 @@ void appendCoordinate(std::string& text, char axis, double value) {
   text += buffer;
 }
 
+int64_t magnitude(double inches) {
+  int64_t n = toPlotUnits(inches);
+  return n < 0 ? -n : n;
+}
+
+// The text of the wanted coordinates; a dry run only notes how far out they
+// reach.
+std::string coordinatesOf(LayerFile& file, double x, double y, int which) {
+  if (!file.measuring) return formatCoordinates(x, y, which);
+  if (which & COORD_X) file.reach = std::max(file.reach, magnitude(x));
+  if (which & COORD_Y) file.reach = std::max(file.reach, magnitude(y));
+  return std::string();
+}
+
+// One command line; in a dry run nothing is written and the line counts as
+// written.
+int writeCommand(LayerFile& file, const std::string& coordinates, const char* code) {
+  if (!file.file) return 1;
+  return fprintf(file.file.get(), "%s%s*\n", coordinates.c_str(), code);
+}
+
 }  // namespace
+
+int integerDigitsFor(int64_t reach) {
+  int64_t whole = reach;
+  for (int decimals = COORDINATE_FORMAT % 10; decimals > 0; --decimals) whole /= 10;
+  int digits = 2;
+  for (int64_t limit = 100; whole >= limit && digits < 6; limit *= 10) ++digits;
+  return digits;
+}
 
 void selectAperture(LayerFile& file, int dcode) {
   if (dcode == file.currentDcode) return;
@@ -42,14 +72,14 @@ std::string formatCoordinates(double x, double y, int which) {
 }
 
 void flashAt(LayerFile& file, double x, double y) {
-  if (!file.file) return;
-  fprintf(file.file.get(), "%sD03*\n", formatCoordinates(x, y, COORD_X | COORD_Y).c_str());
+  if (!file.file && !file.measuring) return;
+  writeCommand(file, coordinatesOf(file, x, y, COORD_X | COORD_Y), "D03");
   file.currentX = x;
   file.currentY = y;
 }
 
 int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
-  if (!file.file) return 0;
+  if (!file.file && !file.measuring) return 0;
   // Exact comparisons: a line that ends where the plotter stands is drawn
   // backwards, which saves the move.
   if (x2 == file.currentX && y2 == file.currentY) {
@@ -60,8 +90,7 @@ int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
     y1 = y2;
     y2 = t;
   } else if (!(x1 == file.currentX && y1 == file.currentY)) {
-    int written =
-        fprintf(file.file.get(), "%sD02*\n", formatCoordinates(x1, y1, COORD_X | COORD_Y).c_str());
+    int written = writeCommand(file, coordinatesOf(file, x1, y1, COORD_X | COORD_Y), "D02");
     file.currentX = x1;
     file.currentY = y1;
     if (written <= 0) return written;
@@ -70,7 +99,7 @@ int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
   if (x2 != file.currentX) which |= COORD_X;
   if (y2 != file.currentY) which |= COORD_Y;
   if (which == 0) which = COORD_X;  // a dot still needs a draw command
-  int written = fprintf(file.file.get(), "%sD01*\n", formatCoordinates(x2, y2, which).c_str());
+  int written = writeCommand(file, coordinatesOf(file, x2, y2, which), "D01");
   file.currentX = x2;
   file.currentY = y2;
   return written;

@@ -3,16 +3,22 @@
 // coordinate is written twice. A layer whose file is not open is skipped.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "plot/plot_state.h"
 
 // Format number of the header's FSLAX26Y26: the last digit is the count of
-// decimals, so coordinates are whole millionths of an inch.
+// decimals, so coordinates are whole millionths of an inch. The integer
+// digits grow for a plot that reaches 100 inches or more.
 constexpr int COORDINATE_FORMAT = 26;
 constexpr double COORDINATE_SCALE = 1000000.0;
 constexpr int COORD_X = 1;
 constexpr int COORD_Y = 2;
+
+// Integer digits of the coordinate format (2 to 6) that hold every
+// coordinate up to `reach` plot units from the origin.
+int integerDigitsFor(int64_t reach);
 
 void selectAperture(LayerFile& file, int dcode);
 // "X<n>", "Y<n>" or both, n = coordinate in millionths rounded half away from
@@ -20,6 +26,7 @@ void selectAperture(LayerFile& file, int dcode);
 std::string formatCoordinates(double x, double y, int which);
 void flashAt(LayerFile& file, double x, double y);
 // Returns the character count of the last write: positive when the line was
-// written, 0 or less when a write failed or the layer has no file.
+// written (or, in a dry run, measured), 0 or less when a write failed or the
+// layer has no file.
 int drawLine(LayerFile& file, double x1, double y1, double x2, double y2);
 int drawRectangle(LayerFile& file, double x1, double y1, double x2, double y2);

@@ -130,3 +130,15 @@ TEST(Primitives, LayerWithoutFileIsSkipped) {
   EXPECT_LE(drawRectangle(layer, 0, 0, 1, 1), 0);
   EXPECT_EQ(layer.currentX, POINT_UNSET);
 }
+
+TEST(IntegerDigitsFor, GrowFromTwoAtAHundredInches) {
+  struct Case {
+    int64_t reach;
+    int digits;
+  };
+  const Case cases[] = {
+      {0, 2},          {99999999, 2},          {100000000, 3},  {999999999, 3},
+      {1000000000, 4}, {2147483648LL, 4},      {99999999999LL, 5}, {100000000000000LL, 6},
+  };
+  for (const Case& c : cases) EXPECT_EQ(integerDigitsFor(c.reach), c.digits) << c.reach;
+}

@@ -1,5 +1,6 @@
 #include "plot/plot_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "plot/aperture_table.h"
 #include "plot/footprint_render.h"
 #include "plot/gerber_header.h"
+#include "plot/gerber_primitives.h"
 
 namespace {
 
@@ -70,27 +72,56 @@ bool aperturesFit(const PlotState& plot) {
   return fit;
 }
 
-void plotSelection(PlotState& plot, Library& library, const Words& words, size_t firstPattern) {
+// Places and draws the selection; `report` prints a line per footprint.
+void plotSelection(PlotState& plot, Library& library, const Words& words, size_t firstPattern,
+                   bool report) {
   for (size_t p = firstPattern; p < words.size(); ++p) {
     for (auto& entry : library.footprints) {
       Footprint& footprint = *entry;
       if (!matchName(footprint.name, words[p])) continue;
       const char* name = footprint.name.c_str();
       if (footprint.errorCount != 0) {
-        out("  %-20s -- has data errors, skipped --\n", name);
-      } else if (footprint.plotCount == 0 || plot.allowDuplicatePlots) {
+        if (report) out("  %-20s -- has data errors, skipped --\n", name);
+      } else if (footprint.plotCount > 0 && !plot.allowDuplicatePlots) {
+        if (report) out("  %-20s -- dup skipped --\n", name);
+      } else {
         plotFootprint(plot, footprint);
         ++footprint.plotCount;
-        if (footprint.plotCount == 1) {
+        if (report && footprint.plotCount == 1) {
           out("  %-20s plotted\n", name);
-        } else {
+        } else if (report) {
           out("  %-20s plotted (%d)\n", name, footprint.plotCount);
         }
-      } else {
-        out("  %-20s -- dup skipped --\n", name);
       }
     }
   }
+}
+
+void startPlacing(PlotState& plot, Library& library) {
+  plot.layout.cursorX = 0;
+  plot.layout.cursorY = 0;
+  plot.layout.currentRow = 0;
+  resetPlotCounts(library);
+}
+
+// The coordinate format must hold the farthest coordinate the plot writes,
+// so before any file is made the whole plot is drawn once without files,
+// measuring the layers that will have one.
+int integerDigitsNeeded(PlotState& plot, Library& library, const Words& words,
+                        size_t firstPattern) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    plot.layerFiles[layer] = LayerFile();
+    plot.layerFiles[layer].measuring = !plot.apertureLists[layer].entries.empty();
+  }
+  startPlacing(plot, library);
+  plotSelection(plot, library, words, firstPattern, false);
+  drawSheetFrame(plot);
+  int64_t reach = 0;
+  for (LayerFile& layerFile : plot.layerFiles) {
+    reach = std::max(reach, layerFile.reach);
+    layerFile = LayerFile();
+  }
+  return integerDigitsFor(reach);
 }
 
 void runPlot(PlotState& plot, Session& session, const Words& words) {
@@ -119,18 +150,16 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   for (ApertureList& list : plot.apertureLists) sortApertureList(list);
 
   if (aperturesFit(plot)) {
+    plot.coordinateIntegerDigits = integerDigitsNeeded(plot, library, words, firstPattern);
     int created = createLayerFiles(plot);
-    plot.layout.cursorX = 0;
-    plot.layout.cursorY = 0;
-    plot.layout.currentRow = 0;
-    resetPlotCounts(library);
+    startPlacing(plot, library);
     if (created == 0) {
       out("\n  Nothing to plot...");
     } else if (created >= 100) {
       out("Plot aborted\n");
     } else {
       out("\n");
-      plotSelection(plot, library, words, firstPattern);
+      plotSelection(plot, library, words, firstPattern, true);
       drawSheetFrame(plot);
     }
     closeLayerFiles(plot);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "library/console.h"
 #include "library/test_support.h"
@@ -193,8 +194,40 @@ TEST_F(PlotFixture, UncreatableFileAbortsThePlotAndClosesTheOthers) {
   EXPECT_EQ(plot({"*"}), unable + created("Silk") + "Plot aborted\n");
   std::string silk = fileText(dir + "parts_Silk.gbr");
   // Header and definitions, then the end, and nothing drawn between.
-  EXPECT_NE(silk.find("%ADD11C,0.00750*%\nM02*\n"), std::string::npos) << silk;
+  EXPECT_NE(silk.find("%ADD11C,0.00750*%\nG01*\nM02*\n"), std::string::npos) << silk;
   EXPECT_EQ(silk.find("D01*"), std::string::npos);
+}
+
+TEST_F(PlotFixture, CoordinateFormatHoldsTheFarthestCoordinateOfThePlot) {
+  struct Case {
+    double pinX;
+    const char* format;  // in every layer file
+    const char* farthest;
+  };
+  // The pin lies outside its footprint's cell; the cell starts at 0.05.
+  const Case cases[] = {
+      {0.0, "%FSLAX26Y26*%", "X100000"},
+      {99.94, "%FSLAX26Y26*%", "X99990000Y"},
+      {149.95, "%FSLAX36Y36*%", "X150000000Y"},
+      {-149.95, "%FSLAX36Y36*%", "X-149900000Y"},
+      // Beyond the 32-bit range the coordinate is clamped, and the format
+      // holds the clamped value.
+      {5000.0, "%FSLAX46Y46*%", "X2147483647Y"},
+  };
+  for (const Case& c : cases) {
+    session.openLibrary.footprints.clear();
+    add("A1").pins[0].x = c.pinX;
+    add("B1");
+    EXPECT_EQ(plot({"*"}), created("Top") + created("Silk") +
+                               "\n  A1                   plotted\n  B1                   plotted\n")
+        << c.pinX;
+    for (const char* layer : {"Top", "Silk"}) {
+      std::string text = fileText(dir + "parts_" + layer + ".gbr");
+      EXPECT_EQ(text.find("\n%MOIN*%\n"), text.find(c.format) + strlen(c.format))
+          << c.pinX << " " << layer << "\n" << text;
+    }
+    EXPECT_NE(fileText(dir + "parts_Top.gbr").find(c.farthest), std::string::npos) << c.pinX;
+  }
 }
 
 TEST_F(PlotFixture, LostWritesAreReportedWhenTheFileIsClosed) {

@@ -1,6 +1,7 @@
 // Everything that lives for one Plot command.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -69,6 +70,10 @@ constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
   platform::File file;
+  // A dry run draws without a file and only notes in `reach` the largest
+  // coordinate, in plot units and without its sign, that the drawing writes.
+  bool measuring = false;
+  int64_t reach = 0;
   int currentDcode = 0;
   double currentX = POINT_UNSET;
   double currentY = POINT_UNSET;
@@ -93,6 +98,9 @@ struct PlotState {
   ApertureList apertureLists[PLOT_LAYER_COUNT];
   int framePenDcode = 0;
   int titlePenDcode = 0;
+  // Integer digits of the coordinate format, enough for the farthest
+  // coordinate of the plot.
+  int coordinateIntegerDigits = 2;
   SheetLayout layout;
   std::string libraryFileName;
   std::string libraryDirectory;

@@ -38,6 +38,11 @@ A case is a folder:
                    one run per line, its arguments separated by blanks (no
                    quoting); each runs afresh in its own directory (optional)
 
+Every Gerber file (*.gbr) the case leaves is then read by three independent
+readers (tests/tools/check_gerber.py), which must read it cleanly and alike;
+when a reader is missing and the runner is not root, the case is reported
+as skipped (77), never as passed.
+
 With --wine the binary is kestrin.exe, run under Wine: every file above is
 then first looked for with ".win" added to its name (args.win, stdin.win,
 expected_stdout.win, expected_files.win/, ...), so that what differs between
@@ -62,6 +67,8 @@ import sys
 import tempfile
 
 SKIPPED = 77
+GERBER_CHECK = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                            "tools", "check_gerber.py")
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
@@ -283,11 +290,16 @@ def run_case(options, variant_args=None):
                 ok = False
                 print("check script failed with status %d" % check.returncode)
 
+        gerber = subprocess.run([sys.executable, GERBER_CHECK, work])
+        if gerber.returncode not in (0, SKIPPED):
+            ok = False
+            print("the Gerber files were not read alike by every reader")
+
         if not ok:
             print("case failed: %s (working directory %s)" % (case, work))
             options.keep = True
             return 1
-        return 0
+        return SKIPPED if gerber.returncode == SKIPPED else 0
     finally:
         if not options.keep:
             shutil.rmtree(work, ignore_errors=True)
