@@ -141,14 +141,14 @@ LibraryReport checkLibrary(const std::string& name) {
   int loaded = -1;
   bool stopped = false;
   try {
-    loaded = loadLibrary(path, library, &listener);
+    loaded = loadLibrary(path, library, LoadStop::EndsLoad, &listener);
   } catch (const LoadStopped&) {
     stopped = true;
   }
   setFatalHandler(previous);
   g_activeCheck = outer;
 
-  if (stopped) {
+  if (stopped || loaded == LOAD_STOPPED) {
     report.outcome = CheckOutcome::Stopped;
     clearLibrary(library);
     return report;

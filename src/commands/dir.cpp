@@ -39,6 +39,13 @@ bool nameableInBlock(const std::string& path) {
   return path.find_first_of("\"\r\n;") == std::string::npos;
 }
 
+// So does a path longer than a block line's item holds (quotes included
+// where it needs them): cut short, it would name another file.
+bool fitsBlockItem(const std::string& path) {
+  size_t quotes = path.find_first_of(" \t") == std::string::npos ? 0 : 2;
+  return path.size() + quotes <= MAX_LINE_LENGTH;
+}
+
 const char* marker(const platform::DirEntry& entry, uint32_t attribute, const char* text) {
   return (entry.attributes & attribute) ? text : "";
 }
@@ -71,7 +78,8 @@ void listDirectory(Session& session, const std::string& pattern) {
         marker(entry, platform::ATTR_DIRECTORY, "Dir "),
         marker(entry, platform::ATTR_SYSTEM, "Sys "));
     const std::string path = prefix + entry.name;
-    if (session.dirListStream && listedForEach(entry) && nameableInBlock(path)) {
+    if (session.dirListStream && listedForEach(entry) && nameableInBlock(path) &&
+        fitsBlockItem(path)) {
       fprintf(session.dirListStream.get(), "\"%s\"\n", path.c_str());
     }
   } while (platform::findNextEntry(*search, entry));

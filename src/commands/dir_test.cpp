@@ -111,6 +111,21 @@ TEST_F(ListDirectory, NamesABlockLineCannotCarryAreShownButNotListed) {
   EXPECT_EQ(fileText(DIR_LIST_FILE), "");
 }
 
+// An item is at most a command line long, quotes included: a longer path
+// would be cut to the name of another file.
+TEST_F(ListDirectory, PathsLongerThanABlockItemAreShownButNotListed) {
+  const std::string dir(130, 'd');
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  const std::string fits(MAX_LINE_LENGTH - dir.size() - 1, 'f');    // dir/fits: 255
+  const std::string quoted(MAX_LINE_LENGTH - dir.size() - 3, 'q');  // with a blank, 253
+  for (const std::string& name : {fits, fits + "x", quoted.substr(1) + " ", quoted + " "}) {
+    makeFile(dir + "/" + name, 1, T1);
+  }
+  listDirectory(session_, dir + "/*");
+  EXPECT_EQ(fileText(DIR_LIST_FILE),
+            "\"" + dir + "/" + fits + "\"\n\"" + dir + "/" + quoted.substr(1) + " \"\n");
+}
+
 TEST_F(ListDirectory, NothingFoundKeepsTheEarlierList) {
   makeFile("a.fpl", 1, T1);
   listDirectory(session_, "*.fpl");

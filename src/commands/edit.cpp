@@ -94,7 +94,7 @@ void addCommand(Session& session, Words& words) {
 
   int loaded = loadLibrary(words[1], scratch);
   if (loaded < 0) {
-    out("\n  Unable to read %s", words[1].c_str());
+    if (loaded != LOAD_STOPPED) out("\n  Unable to read %s", words[1].c_str());
     clearLibrary(scratch);
     return;
   }

@@ -111,6 +111,8 @@ int extractFootprintCache(const std::string& projectName) {
 }
 
 void extractCommand(Session& session, Words& words) {
+  // Until the cache is open; see Session::passFailed.
+  session.passFailed = session.forEachActive;
   if (words.size() < 2) return;
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
@@ -120,9 +122,10 @@ void extractCommand(Session& session, Words& words) {
   int result = loadLibrary(tempPath, loaded);
   remove(TEMP_LIBRARY_FILE);
   if (result < 0) {
-    out("\n  ** Unable to open temp file **\n");
+    if (result != LOAD_STOPPED) out("\n  ** Unable to open temp file **\n");
     return;
   }
+  session.passFailed = false;
   clearLibrary(library);
   library = std::move(loaded);
   library.path = EXTRACTED_CACHE_PATH;

@@ -156,7 +156,9 @@ void listCommand(Session& session, Words& words) {
   }
   Library& scratch = session.scratchLibrary;
   int loaded = loadLibrary(words[1], scratch);
-  if (loaded > 0) {
+  if (loaded == LOAD_STOPPED) {
+    // The loader said why; the open library was not touched.
+  } else if (loaded > 0) {
     // The detail view prints this load's error list itself.
     listDetails(scratch, words[2]);
   } else if (loaded == 0) {

@@ -215,11 +215,9 @@ TEST(ListDetails, OnlyMatchingFootprintsWithTheirMarkers) {
 }
 
 TEST(ListDetails, NotFoundLineComesAfterTotalsAndErrorList) {
-  ScratchDirectory directory("list");
-  directory.write(ERROR_LIST_FILE,
-                  "\n   ** (w.fpl - line 3) \"X\" Warning: text size is over 10 in. **");
-
   Library library;
+  library.errorList = "\n   ** (w.fpl - line 3) \"X\" Warning: text size is over 10 in. **";
+  library.errorListMade = true;
   library.path = "w.fpl";
   addFootprint(library, "X");
   library.warningCount = 1;
@@ -230,7 +228,7 @@ TEST(ListDetails, NotFoundLineComesAfterTotalsAndErrorList) {
             "\n   ** (w.fpl - line 3) \"X\" Warning: text size is over 10 in. **"
             "\n  \"Y*\" not found...");
 
-  // A clean library prints no error list, even when an old file is there.
+  // A clean library prints no error list, even when it holds one.
   library.warningCount = 0;
   EXPECT_EQ(captured([&] { listDetails(library, "X"); }),
             "\nFile: w.fpl, 1 entry\n\n\n  Name:   X     \n    Courtyard: 0.0 x 0.0 mil"

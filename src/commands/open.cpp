@@ -9,6 +9,8 @@
 #include "library/loader.h"
 
 void openCommand(Session& session, Words& words) {
+  // Until the new library is open; see Session::passFailed.
+  session.passFailed = session.forEachActive;
   if (words.size() < 2) return;
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
@@ -21,10 +23,13 @@ void openCommand(Session& session, Words& words) {
     return;
   }
   Library loaded;
-  if (loadLibrary(words[1], loaded) < 0) {
-    out("\n  %s not found", words[1].c_str());
+  int result = loadLibrary(words[1], loaded);
+  if (result < 0) {
+    // After a stopped load the loader has said why.
+    if (result != LOAD_STOPPED) out("\n  %s not found", words[1].c_str());
     return;
   }
+  session.passFailed = false;
   clearLibrary(library);
   library = std::move(loaded);
   listSummary(library);

@@ -103,6 +103,13 @@ void renCommand(Session& session, Words& words) {
     out("\n  Name can't contain a double quote: %s", newName.c_str());
     return;
   }
+  // The reader drops the blanks in front of a name and ends a footprint at a
+  // line of blanks: a name with blanks or tabs at either end would not come
+  // back as it was saved.
+  if (strchr(" \t", newName.front()) || strchr(" \t", newName.back())) {
+    out("\n  Name can't begin or end with a blank or tab: \"%s\"", newName.c_str());
+    return;
+  }
   // The new name is taken as a pattern: Ren A B* refuses while any name
   // begins with B.
   if (findFootprint(newName, 0, open) >= 0) {

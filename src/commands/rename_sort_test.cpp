@@ -240,6 +240,13 @@ TEST(RenCommand, MessagesAndWhichFootprintIsRenamed) {
       {{"Ren", "A", std::string(MAX_NAME_LENGTH + 1, 'n')}, {"A", "A", "B", "BC"},
        "\n  Name too long: \"" + std::string(MAX_NAME_LENGTH + 1, 'n') + "\""},
       {{"Ren", "A", "C\"D"}, {"A", "A", "B", "BC"}, "\n  Name can't contain a double quote: C\"D"},
+      {{"Ren", "A", " C"}, {"A", "A", "B", "BC"},
+       "\n  Name can't begin or end with a blank or tab: \" C\""},
+      {{"Ren", "A", "C\t"}, {"A", "A", "B", "BC"},
+       "\n  Name can't begin or end with a blank or tab: \"C\t\""},
+      {{"Ren", "A", " "}, {"A", "A", "B", "BC"},
+       "\n  Name can't begin or end with a blank or tab: \" \""},
+      {{"Ren", "A", "C D"}, {"C D", "A", "B", "BC"}, "\n    1st \"A\" renamed to \"C D\""},
   };
   for (Case& c : cases) {
     TestSession t;

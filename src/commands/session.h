@@ -44,6 +44,9 @@ struct Session {
   platform::File cmdListStream;
   std::string dirListItem;
   unsigned dirListItemNumber = 0;
+  // Open or Extract failed during the current pass: the lines after it
+  // would work on the library that was open before, so they are skipped.
+  bool passFailed = false;
 
   // Asks a yes/no question; answered yes by itself while a script or a
   // ForEach block supplies the lines. Installed by the shell.

@@ -13,7 +13,9 @@ void testCommand(Session& session, Words& words) {
   }
   Library& scratch = session.scratchLibrary;
   int loaded = loadLibrary(words[1], scratch);
-  if (loaded > 0) {
+  if (loaded == LOAD_STOPPED) {
+    // The loader said why; the open library was not touched.
+  } else if (loaded > 0) {
     out("\n  %u footprint%s found in \"%s\"", static_cast<unsigned>(loaded),
         loaded == 1 ? "" : "s", words[1].c_str());
     listTotals(scratch);

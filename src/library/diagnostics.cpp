@@ -93,18 +93,9 @@ void printErrorList(const Library& library) {
   if (library.errorCount == 0 && library.warningCount == 0 && library.duplicateCount == 0) {
     return;
   }
-  // Text mode, so the list's line ends come out as the console's own.
-  platform::File listFile = platform::openText(ERROR_LIST_FILE, "r");
-  if (!listFile) return;
-  FILE* list = listFile.get();
-  // A list that opens but cannot be read (a directory in its place) is one
-  // that cannot be opened: no heading. An empty list still gets its heading.
-  char piece[256];
-  bool more = fgets(piece, sizeof piece, list) != nullptr;
-  if (!more && ferror(list)) return;
+  // A list that could not be written or read back (a directory in its
+  // place) gets no heading. An empty list still gets its heading.
+  if (!library.errorListMade) return;
   out("\n\n  Warnings and Errors:\n");
-  while (more) {
-    outText(piece);
-    more = fgets(piece, sizeof piece, list) != nullptr;
-  }
+  outText(library.errorList.c_str());
 }

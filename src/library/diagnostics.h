@@ -52,6 +52,10 @@ struct LoadState {
   uint32_t loadWarningCount = 0;
   uint32_t duplicateTotal = 0;       // entries with NAME_DUPLICATE
   uint32_t caseMatchTotal = 0;       // entries with NAME_CASE_MATCH only
+  // A record error that stops the whole load (the reader reads no further);
+  // the loader decides whether it also ends the program.
+  int stopCode = 0;
+  const char* stopText = nullptr;
 
   uint32_t libInfoCount() const { return static_cast<uint32_t>(libInfoTable.size()); }
 };

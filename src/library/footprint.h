@@ -170,6 +170,11 @@ struct Library {
   // The load stopped at MAX_FOOTPRINTS: the file holds more than the library,
   // so saving over it would lose the rest.
   bool loadedInPart = false;
+  // The warnings and errors of the load that made the library, as its error
+  // list file held them; errorListMade is false when that file could not be
+  // written or read back.
+  std::string errorList;
+  bool errorListMade = false;
   std::vector<std::unique_ptr<Footprint>> footprints;  // library order
 
   uint32_t count() const { return static_cast<uint32_t>(footprints.size()); }

@@ -25,6 +25,8 @@ void clearLibrary(Library& library) {
   library.attributes = 0;
   library.changed = 0;
   library.loadedInPart = false;
+  library.errorList.clear();
+  library.errorListMade = false;
   library.duplicateCount = 0;
   library.path.clear();
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <numeric>
 
+#include "library/console.h"
 #include "library/fatal.h"
 #include "library/name_match.h"
 #include "library/reader.h"
@@ -28,7 +29,23 @@ platform::File openLibraryFile(std::string& path, const char* mode) {
 
 uint32_t fileAttributes(const std::string& path) { return platform::fileAttributes(path); }
 
-int loadLibrary(std::string& path, Library& library, LoadListener* listener) {
+namespace {
+
+// The error list file as text, its line ends read as the platform writes
+// them. False when it cannot be opened or read (a directory in its place).
+bool readErrorList(std::string& text) {
+  text.clear();
+  platform::File listFile = platform::openText(ERROR_LIST_FILE, "r");
+  if (!listFile) return false;
+  char piece[4096];
+  size_t got;
+  while ((got = fread(piece, 1, sizeof piece, listFile.get())) > 0) text.append(piece, got);
+  return !ferror(listFile.get());
+}
+
+}  // namespace
+
+int loadLibrary(std::string& path, Library& library, LoadStop onStop, LoadListener* listener) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
   addDefaultExtension(path, LIBRARY_EXTENSION);
@@ -60,7 +77,19 @@ int loadLibrary(std::string& path, Library& library, LoadListener* listener) {
   uint32_t read = readLibrary(load, library);
   if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
+  bool listWritten = static_cast<bool>(g_openErrorList);
   g_openErrorList.reset();
+  if (load.stopCode != 0) {
+    if (onStop == LoadStop::EndsProgram) fatalError(load.stopCode, load.stopText);
+    std::string stop = formatText("Error %d: %s", load.stopCode, load.stopText);
+    const Footprint* stopped = library.footprints.empty() ? nullptr : library.footprints.back().get();
+    if (!reportToListener(load, Severity::Error, stopped, stop)) out("\n%s\n", stop.c_str());
+    library.footprints.clear();
+    return LOAD_STOPPED;
+  }
+  // Kept with the library: a later load of another file writes the list file
+  // anew, and the library's own list must still be the one it shows.
+  library.errorListMade = listWritten && readErrorList(library.errorList);
   setLimited(library.path, path, MAX_PATH_LENGTH);
   library.attributes = fileAttributes(path);
   library.changed = 0;

@@ -341,3 +341,32 @@ TEST(LoadLibraryDeathTest, FileLargerThanMemoryIsAFatalError) {
               "");
 }
 #endif
+
+// Each library keeps the error list of its own load: loading another file
+// replaces the list file, not what the first library shows.
+TEST(LoadLibrary, LibraryKeepsItsOwnErrorList) {
+  ScratchDirectory directory("loader");
+  writeFile("a.fpl", "name: \"A\"\n  units: MIL\n  sel_rect: 1\n");
+  writeFile("b.fpl", "name: \"B\"\n  units: MIL\n  sel_rect: 1 2\n");
+  Library a, b;
+  std::string pathA = "a", pathB = "b";
+  ASSERT_EQ(loadLibrary(pathA, a), 1);
+  ASSERT_EQ(loadLibrary(pathB, b), 1);
+  EXPECT_TRUE(a.errorListMade);
+  EXPECT_EQ(a.errorList, "\n   ** (a.fpl - line 3) \"A\" sel_rect record missing 3 parameters **");
+  EXPECT_EQ(b.errorList, "\n   ** (b.fpl - line 3) \"B\" sel_rect record missing 2 parameters **");
+  EXPECT_EQ(fileText(ERROR_LIST_FILE), b.errorList);
+}
+
+// A record error that stops the reading ends a later load with its line and
+// leaves the library empty; at start-up it ends the program.
+TEST(LoadLibrary, StoppedLoad) {
+  ScratchDirectory directory("loader");
+  writeFile("bad.fpl", "name: \"B\"\n  n_pins: 1\n    pin: \"1\" 1 0 0 0\n      bottom_pad: 1 2\n");
+  Library library;
+  std::string path = "bad";
+  std::string printed = test_support::captured([&] { EXPECT_EQ(loadLibrary(path, library), LOAD_STOPPED); });
+  EXPECT_EQ(printed, "\nError 2503: bad fp bottom_pad record\n");
+  EXPECT_EQ(library.count(), 0u);
+  EXPECT_EXIT(loadLibrary(path, library, LoadStop::EndsProgram), testing::ExitedWithCode(1), "");
+}

@@ -63,7 +63,11 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
   unsigned read = valuesRead(scanValues(values, "%u %lf %lf %lf %lf %u", &pad.shape, &pad.width,
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
-    if (side == Copper::Bottom) fatalError(2503, "bad fp bottom_pad record");
+    if (side == Copper::Bottom) {
+      load.stopCode = 2503;
+      load.stopText = "bad fp bottom_pad record";
+      return false;
+    }
     unsigned missing = 4 - read;
     if (side == Copper::Top) {
       error(load, footprint,

@@ -247,9 +247,21 @@ TEST(ReadPins, PinLineOfExactlyTheLimitKeepsItsPads) {
   EXPECT_EQ(r.footprint().pins[1].name, "2");
 }
 
-TEST(ReadPins, BottomPadWithTooFewValuesStops) {
-  EXPECT_EQ(fatalCodeOf(withPins(1, "pin: 1 10 0 0 0\nbottom_pad: 1 2 3\n")), 2503);
-  EXPECT_EQ(fatalCodeOf(withPins(1, "pin: 1 10 0 0 0\nbottom_pad: 1 2 3 4\n")), 0);
+// A short bottom_pad record stops the whole load, with no message of its own:
+// the loader reports it.
+TEST(ReadPins, BottomPadWithTooFewValuesStopsTheLoad) {
+  const std::string next = "\nname: \"NEXT\"\n";
+  ReadResult stopped;
+  readText(stopped, withPins(1, "pin: 1 10 0 0 0\nbottom_pad: 1 2 3\n") + next);
+  EXPECT_EQ(stopped.load.stopCode, 2503);
+  EXPECT_STREQ(stopped.load.stopText, "bad fp bottom_pad record");
+  EXPECT_EQ(stopped.count, 1u) << "nothing after it is read";
+  EXPECT_EQ(stopped.messages, "");
+
+  ReadResult read;
+  readText(read, withPins(1, "pin: 1 10 0 0 0\nbottom_pad: 1 2 3 4\n") + next);
+  EXPECT_EQ(read.load.stopCode, 0);
+  EXPECT_EQ(read.count, 2u);
 }
 
 TEST(ReadPinName, QuotedOrOneWord) {

@@ -433,6 +433,7 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     load.currentIndex = static_cast<int32_t>(library.count());
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
+    if (load.stopCode != 0) return library.count();
   }
   // Said at the limit even when no footprint follows; only one that does
   // makes the library a part of its file.

@@ -114,6 +114,61 @@ int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle) {
   return findOrAddAperture(list, aperture);
 }
 
+namespace {
+
+bool isSize(double value) { return std::isfinite(value) && value >= 0; }
+
+// The sizes of a pad's aperture definition: its width, the sum of its two
+// lengths and its corner radius, as far as its shape uses them.
+bool padSizesValid(const Pad& pad) {
+  if (pad.shape == SHAPE_NONE || pad.shape > SHAPE_OCTAGON) return true;
+  if (!isSize(pad.width)) return false;
+  if (pad.shape == SHAPE_ROUND || pad.shape == SHAPE_SQUARE || pad.shape == SHAPE_OCTAGON) {
+    return true;
+  }
+  if (!isSize(pad.len1 + pad.len2)) return false;
+  return pad.shape != SHAPE_ROUNDED_RECT || isSize(pad.radius);
+}
+
+// A pen below the smallest width draws nothing, so only a width that would be
+// used must be finite; a polyline's width is always its pen.
+bool penValid(double width) { return !(width >= MIN_PEN_WIDTH) || std::isfinite(width); }
+
+}  // namespace
+
+std::string invalidPlotSize(const Footprint& footprint) {
+  // The select rectangle places the footprint on the sheet.
+  for (double side : footprint.selRect) {
+    if (!std::isfinite(side)) return "select rectangle size";
+  }
+  if (!std::isfinite(footprint.refHeight) || !penValid(footprint.refWidth)) {
+    return "ref text size";
+  }
+  if ((footprint.flags & FP_VALUE_TEXT) &&
+      (!std::isfinite(footprint.valueHeight) || !penValid(footprint.valueWidth))) {
+    return "value text size";
+  }
+  for (const FootprintText& text : footprint.texts) {
+    if (!std::isfinite(text.height) || !penValid(text.strokeWidth)) return "text size";
+  }
+  for (const Polyline& polyline : footprint.polylines) {
+    if (!isSize(polyline.width)) return "outline pen size";
+  }
+  if (footprint.flags & FP_GLUE) {
+    for (const GlueSpot& spot : footprint.glueSpots) {
+      if (!penValid(spot.diameter)) return "adhesive size";
+    }
+  }
+  for (const Pin& pin : footprint.pins) {
+    const std::string at = " at pin \"" + pin.name + "\"";
+    for (int slot : {SLOT_TOP_PAD, SLOT_INNER_PAD, SLOT_BOTTOM_PAD}) {
+      if (!padSizesValid(pin.pads[slot])) return "pad size" + at;
+    }
+    if (!penValid(pin.holeDiameter)) return "hole size" + at;
+  }
+  return "";
+}
+
 void collectFootprintApertures(PlotState& plot, Footprint& footprint) {
   ApertureList& top = plot.apertureLists[LAYER_TOP];
   ApertureList& silk = plot.apertureLists[LAYER_SILK];

@@ -1,11 +1,19 @@
 // The per-layer aperture lists of a plot.
 #pragma once
 
+#include <string>
+
 #include "plot/plot_state.h"
 
 // Registers every aperture the footprint needs and stores the D-codes in its
 // records.
 void collectFootprintApertures(PlotState& plot, Footprint& footprint);
+
+// Why the footprint cannot be plotted: a size that would make an aperture
+// definition or a drawing no Gerber reader takes (negative, NaN or
+// infinite), as "<what> size" with its pin where it has one; empty when
+// every size can be written.
+std::string invalidPlotSize(const Footprint& footprint);
 void sortApertureList(ApertureList& list);
 
 // Returns the D-code of the first entry that is the same as `wanted` (by the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "library/test_support.h"
@@ -357,4 +358,71 @@ TEST(ApertureTable, ClearingEmptiesListAndFlags) {
   }
   // Numbering starts afresh.
   EXPECT_EQ(addPadAperture(plot.apertureLists[LAYER_TOP], pad(SHAPE_ROUND, 0.3), 0), 10);
+}
+
+// Sizes that would reach a layer file as an invalid number keep the footprint
+// out of the plot; sizes that draw nothing, or draw mirrored, do not.
+TEST(InvalidPlotSize, NamesTheSizeThatCannotBeWritten) {
+  const double inf = INFINITY, nan = NAN;
+  struct Case {
+    const char* what;
+    std::function<void(Footprint&)> change;
+    const char* reason;
+  } cases[] = {
+      {"valid", [](Footprint&) {}, ""},
+      {"negative round pad", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, -0.01); },
+       "pad size at pin \"1\""},
+      {"NaN inner pad", [&](Footprint& f) { f.pins[0].pads[SLOT_INNER_PAD] = pad(SHAPE_OCTAGON, nan); },
+       "pad size at pin \"1\""},
+      {"rectangle lengths summing below 0",
+       [](Footprint& f) { f.pins[0].pads[SLOT_BOTTOM_PAD] = pad(SHAPE_RECT, 0.01, 0.01, -0.02); },
+       "pad size at pin \"1\""},
+      {"rectangle with one negative length", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_OVAL, 0.01, 0.03, -0.01); },
+       ""},
+      {"negative radius", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_ROUNDED_RECT, 0.01, 0.01, 0.01, -0.001); },
+       "pad size at pin \"1\""},
+      {"negative radius of a rectangle, not used", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_RECT, 0.01, 0.01, 0.01, -0.001); },
+       ""},
+      {"negative zero width", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, -0.0); }, ""},
+      {"mask pads are not plotted", [&](Footprint& f) { f.pins[0].pads[SLOT_TOP_MASK] = pad(SHAPE_ROUND, nan); }, ""},
+      {"infinite hole", [&](Footprint& f) { f.pins[0].holeDiameter = inf; }, "hole size at pin \"1\""},
+      {"infinite ref pen", [&](Footprint& f) { f.refWidth = inf; }, "ref text size"},
+      {"negative ref pen draws nothing", [](Footprint& f) { f.refWidth = -1; }, ""},
+      {"NaN ref height", [&](Footprint& f) { f.refHeight = nan; }, "ref text size"},
+      {"negative text height draws mirrored", [](Footprint& f) {
+         FootprintText t;
+         t.height = -0.05;
+         t.strokeWidth = 0.005;
+         f.texts.push_back(t);
+       }, ""},
+      {"infinite text height", [&](Footprint& f) {
+         FootprintText t;
+         t.height = inf;
+         f.texts.push_back(t);
+       }, "text size"},
+      {"value text only counts when present", [&](Footprint& f) { f.valueHeight = nan; }, ""},
+      {"NaN value pen", [&](Footprint& f) {
+         f.flags |= FP_VALUE_TEXT;
+         f.valueWidth = inf;
+       }, "value text size"},
+      {"negative polyline width", [](Footprint& f) {
+         Polyline p;
+         p.width = -0.001;
+         f.polylines.push_back(p);
+       }, "outline pen size"},
+      {"infinite adhesive", [&](Footprint& f) {
+         f.flags |= FP_GLUE;
+         f.glueSpots.push_back({0, 0, inf, 0, 0});
+       }, "adhesive size"},
+      {"NaN select rectangle", [&](Footprint& f) { f.selRect[2] = nan; }, "select rectangle size"},
+  };
+  for (const Case& c : cases) {
+    Footprint f;
+    f.name = "F";
+    f.refHeight = 0.05;
+    f.refWidth = 0.005;
+    f.pins.push_back(throughHolePin(0.06, 0.03));
+    c.change(f);
+    EXPECT_EQ(invalidPlotSize(f), c.reason) << c.what;
+  }
 }

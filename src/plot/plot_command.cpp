@@ -50,7 +50,8 @@ size_t readSwitches(PlotState& plot, const Words& words) {
 }
 
 bool selected(const Footprint& footprint, const std::string& pattern) {
-  return footprint.errorCount == 0 && matchName(footprint.name, pattern);
+  return footprint.errorCount == 0 && matchName(footprint.name, pattern) &&
+         invalidPlotSize(footprint).empty();
 }
 
 void resetPlotCounts(Library& library) {
@@ -80,8 +81,11 @@ void plotSelection(PlotState& plot, Library& library, const Words& words, size_t
       Footprint& footprint = *entry;
       if (!matchName(footprint.name, words[p])) continue;
       const char* name = footprint.name.c_str();
+      std::string invalid;
       if (footprint.errorCount != 0) {
         if (report) out("  %-20s -- has data errors, skipped --\n", name);
+      } else if (!(invalid = invalidPlotSize(footprint)).empty()) {
+        if (report) out("  %-20s -- invalid %s, skipped --\n", name, invalid.c_str());
       } else if (footprint.plotCount > 0 && !plot.allowDuplicatePlots) {
         if (report) out("  %-20s -- dup skipped --\n", name);
       } else {

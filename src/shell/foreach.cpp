@@ -36,6 +36,7 @@ void endBlock(Session& session) {
   session.cmdListStream.reset();
   session.dirListStream.reset();
   session.forEachActive = false;
+  session.passFailed = false;
 }
 
 // The item cut at its last "."; a quoted item gets its closing quote back.
@@ -123,7 +124,13 @@ bool nextDirListItem(Session& session) {
 
 bool nextBlockLine(Session& session, std::string& line) {
   std::string stored;
-  if (!readLimitedLine(session.cmdListStream.get(), stored)) {
+  bool more = readLimitedLine(session.cmdListStream.get(), stored);
+  if (more && session.passFailed) {
+    out("\n  Library not opened, rest of the block skipped for %s", session.dirListItem.c_str());
+    more = false;
+  }
+  session.passFailed = false;
+  if (!more) {
     rewind(session.cmdListStream.get());
     if (!nextDirListItem(session) || !readLimitedLine(session.cmdListStream.get(), stored)) {
       endBlock(session);

@@ -5,11 +5,17 @@
 
 namespace {
 
-// Reads up to `limit` characters (no limit when it is 0).
-bool readLine(FILE* stream, std::string& line, size_t limit) {
+// Reads up to `limit` characters (no limit when it is 0). `atLimit` tells
+// whether the read stopped at the limit rather than at a line end.
+bool readLine(FILE* stream, std::string& line, size_t limit, bool* atLimit = nullptr) {
   line.clear();
   bool readAny = false;
-  while (limit == 0 || line.size() < limit) {
+  if (atLimit) *atLimit = false;
+  for (;;) {
+    if (limit != 0 && line.size() >= limit) {
+      if (atLimit) *atLimit = true;
+      break;
+    }
     int c = getc(stream);
     if (c == EOF) break;
     readAny = true;
@@ -26,6 +32,37 @@ bool readLine(FILE* stream, std::string& line, size_t limit) {
   return readAny;
 }
 
+// After a line read up to the limit: true when more of the same line follows,
+// which is then read and dropped; false when the line ends right there (its
+// line end is left for the next read, as before).
+bool dropRestOfLine(FILE* stream) {
+  int c = getc(stream);
+  if (c == EOF) return false;
+  if (c == '\n') {
+    ungetc(c, stream);
+    return false;
+  }
+  if (c == '\r') {
+    int next = getc(stream);
+    if (next == EOF) return false;
+    ungetc(next, stream);
+    if (next == '\n') return false;
+  }
+  while ((c = getc(stream)) != EOF && c != '\n') {
+  }
+  return true;
+}
+
+// A command line: longer ones are one line too, cut at the limit, so that
+// what lies past it can never be taken for the next command.
+bool readCommandLine(FILE* stream, std::string& line, bool* cut) {
+  bool atLimit = false;
+  bool got = readLine(stream, line, MAX_LINE_LENGTH, &atLimit);
+  bool dropped = got && atLimit && dropRestOfLine(stream);
+  if (cut) *cut = dropped;
+  return got;
+}
+
 void cutAtLineEnd(std::string& line) {
   size_t at = line.find_first_of("\r\n");
   if (at != std::string::npos) line.resize(at);
@@ -39,11 +76,12 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
 
 bool readWholeLine(FILE* stream, std::string& line) { return readLine(stream, line, 0); }
 
-bool readKeyboardLine(Session& session, std::string& line) {
+bool readKeyboardLine(Session& session, std::string& line, bool* cut) {
   outFlush();
   line.clear();
+  if (cut) *cut = false;
   if (session.keyboardEnded) return false;
-  if (!readLimitedLine(session.keyboard ? session.keyboard : stdin, line)) {
+  if (!readCommandLine(session.keyboard ? session.keyboard : stdin, line, cut)) {
     session.keyboardEnded = true;
     return false;
   }
@@ -65,14 +103,16 @@ bool nextCommandLine(Session& session, std::string& line) {
     return true;
   }
   bool haveLine = false;
+  bool cut = false;
   if (session.scriptRunning()) {
-    haveLine = readLimitedLine(session.commandSource.get(), line);
+    haveLine = readCommandLine(session.commandSource.get(), line, &cut);
     if (!haveLine) session.commandSource.reset();
   }
   if (!haveLine) {
     showPrompt(session);
-    if (!readKeyboardLine(session, line)) return false;
+    if (!readKeyboardLine(session, line, &cut)) return false;
   }
+  if (cut) out("\n  Line longer than %zu characters, the rest was dropped", MAX_LINE_LENGTH);
   cutAtLineEnd(line);
   if (session.blockCapture && session.scriptRunning()) out("\nScriptBuild> %s", line.c_str());
   return true;

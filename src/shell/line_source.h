@@ -18,9 +18,11 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LE
 // As readLimitedLine, but the whole line whatever its length.
 bool readWholeLine(FILE* stream, std::string& line);
 
-// A line from the session's keyboard. Output is flushed before every read so
-// prompts and questions show. False once the keyboard has ended.
-bool readKeyboardLine(Session& session, std::string& line);
+// A line from the session's keyboard, at most MAX_LINE_LENGTH characters: the
+// rest of a longer line is read and dropped (`cut` says so). Output is
+// flushed before every read so prompts and questions show. False once the
+// keyboard has ended.
+bool readKeyboardLine(Session& session, std::string& line, bool* cut = nullptr);
 
 void showPrompt(const Session& session);
 

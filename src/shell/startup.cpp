@@ -66,7 +66,7 @@ int runKestrin(int argc, char** argv) {
   addDefaultExtension(name, LIBRARY_EXTENSION);
   // Plot and Save build their file names from these two; a shortened
   // directory would send the files somewhere else.
-  int loaded = libraryNamesFit(name) ? loadLibrary(name, session.openLibrary) : -1;
+  int loaded = libraryNamesFit(name) ? loadLibrary(name, session.openLibrary, LoadStop::EndsProgram) : -1;
   if (loaded == 0) usageExit(172, formatText("\"%s\" is empty\n", name.c_str()).c_str());
   if (loaded < 0) usageExit(178, formatText("Unable to open library \"%s\"", name.c_str()).c_str());
 
