@@ -10,8 +10,7 @@
 
 #include "library/footprint.h"
 #include "library/line_reader.h"
-
-constexpr const char* ERROR_LIST_FILE = "KestrinErrList.txt";
+#include "library/work_files.h"
 
 struct LoadState;
 
