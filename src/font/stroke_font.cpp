@@ -204,10 +204,10 @@ std::string fontPath(bool& fromEnvironment) {
   return path + FONT_FILE_NAME;
 }
 
-// Opens a font file that can be read: a directory of that name opens on some
-// systems but yields a read error at once, and counts as not found.
+// Opens a font file that can be read: a directory, FIFO or device of that
+// name counts as not found.
 platform::File openFont(const std::string& path, FileSource& source) {
-  platform::File file = platform::openText(path, "r");
+  platform::File file = platform::openReadableText(path);
   if (!file) return file;
   source.file = file.get();
   source.size = fread(source.buffer.data(), 1, source.buffer.size(), file.get());
