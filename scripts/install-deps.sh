@@ -31,6 +31,8 @@ need gerbv                 gerbv
 need hershey-fonts-data    /usr/share/hershey-fonts/rowmans.jhf
 need tmux                  tmux
 need bc                    bc
+need pkg-config            pkg-config
+need libedit-dev           /usr/include/histedit.h
 # Node.js and npm from Debian, unless the machine has them already: a
 # Node.js build that bundles its own npm conflicts with Debian's npm package.
 command -v node >/dev/null || need nodejs node
@@ -62,8 +64,11 @@ if [ ${#missing[@]} -ne 0 ]; then
   fi
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get -q update
-  "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -q update || { echo "FAILED: apt-get update"; exit 1; }
+  if ! "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"; then
+    echo "FAILED: apt-get could not install ${missing[*]}"
+    exit 1
+  fi
 fi
 
 absent=()

@@ -30,6 +30,9 @@ struct Session {
   // another stream. Once it has ended it stays ended.
   FILE* keyboard = nullptr;
   bool keyboardEnded = false;
+  // What is left of a line typed at the terminal, with its line end, while
+  // it is handed out in pieces of at most MAX_LINE_LENGTH characters.
+  std::string typedRest;
 
   // Set by Quit: the session loop returns before it reads another line.
   bool quitRequested = false;

@@ -200,7 +200,7 @@ std::string fontPath(bool& fromEnvironment) {
   fromEnvironment = value && *value;
   if (!fromEnvironment) return FONT_FILE_NAME;
   std::string path = value;
-  if (path.back() != platform::pathSeparator()) path += platform::pathSeparator();
+  if (!platform::isPathSeparator(path.back())) path += platform::pathSeparator();
   return path + FONT_FILE_NAME;
 }
 

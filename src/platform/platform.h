@@ -12,10 +12,14 @@
 
 namespace platform {
 
-// The one character that separates path components.
+// The character the program puts between path components it joins.
 char pathSeparator();
+// Whether `c` separates path components in a path given to the program: on
+// Windows both "\\" and "/" do, elsewhere "/" alone.
+bool isPathSeparator(char c);
 
 // The part after the last separator (the whole path when there is none).
+// Both split at every character isPathSeparator accepts.
 std::string lastComponent(const std::string& path);
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryPart(const std::string& path);
@@ -158,6 +162,13 @@ bool findNextEntry(DirSearch& search, DirEntry& entry);
 // The directory of the running executable, ending in a separator; empty when
 // it cannot be found.
 std::string executableDirectory();
+
+// Creates the directory `path` and any missing parents, readable and
+// writable by the owner only; true when it exists afterwards.
+bool makeDirectories(const std::string& path);
+
+// True when the stream is a terminal (a console on Windows).
+bool isTerminal(FILE* stream);
 
 // Local calendar time of `t`.
 struct tm localTime(time_t t);

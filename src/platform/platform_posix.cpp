@@ -17,6 +17,8 @@ namespace platform {
 
 char pathSeparator() { return '/'; }
 
+bool isPathSeparator(char c) { return c == '/'; }
+
 std::string lastComponent(const std::string& path) {
   size_t at = path.rfind('/');
   return at == std::string::npos ? path : path.substr(at + 1);
@@ -190,6 +192,21 @@ std::string executableDirectory() {
   if (got <= 0) return std::string();
   return directoryPart(std::string(buffer.data(), static_cast<size_t>(got)));
 }
+
+bool makeDirectories(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) == 0) return !path.empty() && S_ISDIR(st.st_mode);
+  size_t last = path.find_last_not_of('/');
+  if (last == std::string::npos) return false;
+  size_t parentEnd = path.rfind('/', last);
+  if (parentEnd != std::string::npos && parentEnd > 0 &&
+      !makeDirectories(path.substr(0, parentEnd))) {
+    return false;
+  }
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool isTerminal(FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
 
 struct tm localTime(time_t t) {
   struct tm result;

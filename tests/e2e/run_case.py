@@ -114,6 +114,8 @@ def main():
     options = parser.parse_args()
     status = run_case(options)
     variants_path = os.path.join(options.case, "variants")
+    if options.wine and os.path.exists(variants_path + ".win"):
+        variants_path += ".win"
     if status == 0 and os.path.exists(variants_path):
         for line in read(variants_path, "r").splitlines():
             if line.strip():
