@@ -391,6 +391,8 @@ def interrupt(t, work):
     t.wait(lambda: "exit status" in t.screen(), "the program to end")
     t.ended(130)
     expect(t.screen().count("For-> test big") < 300, "the block was interrupted", t)
+    left = [n for n in os.listdir(work) if n.startswith("Kestrin")]
+    expect(not left, "the interrupt removed the work files (left: %s)" % left, t)
 
 
 SCENARIOS = {f.__name__: f for f in [editing, completion, history, history_off, interrupt]}
