@@ -367,9 +367,10 @@ def history_off(t, work):
 
 
 def interrupt(t, work):
-    """Ctrl-C while a command runs still interrupts it: the line editor
-    takes Ctrl-C over only while a line is typed. The command is a For block
-    testing 300 names of one library, which takes seconds."""
+    """Ctrl-C while a command runs still ends the program, removing its work
+    files: the line editor takes Ctrl-C over only while a line is typed. The
+    command is a For block testing 300 names of one library, which takes
+    seconds."""
     big = os.path.join(work, "big0.fpl")
     with open(big, "w") as f:
         for i in range(8000):
@@ -387,10 +388,13 @@ def interrupt(t, work):
     t.wait_last("(Y/N) Run?")
     t.line("y")
     t.wait_count("For-> test big", 1)
+    work_files = lambda: sorted(n for n in os.listdir(work) if n.startswith("Kestrin"))
+    expect(work_files(), "work files while the block runs", t)
     t.keys("C-c")
     t.wait(lambda: "exit status" in t.screen(), "the program to end")
     t.ended(130)
     expect(t.screen().count("For-> test big") < 300, "the block was interrupted", t)
+    expect(not work_files(), "the work files removed, left: %s" % work_files(), t)
 
 
 SCENARIOS = {f.__name__: f for f in [editing, completion, history, history_off, interrupt]}
