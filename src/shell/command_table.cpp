@@ -5,6 +5,7 @@
 #include "commands/dir.h"
 #include "commands/edit.h"
 #include "commands/extract.h"
+#include "commands/kicad.h"
 #include "commands/list.h"
 #include "commands/open.h"
 #include "commands/quit.h"
@@ -38,6 +39,10 @@ const Command COMMANDS[] = {
      [](Session& session, Words&) { forCommand(session); }, InBlock::Refused},
     {"Help", {"?", "H", "HE"}, {{"Help or ?", "Help (this list)"}},
      [](Session&, Words&) { printHelp(); }},
+    {"KiCad", {"K", "KI"},
+     {{"KiCad <folder> [<pname>]", "Export footprints to KiCad library <folder>.pretty"}},
+     [](Session& session, Words& words) { kicadCommand(session, words); }, InBlock::Stored,
+     Completes::File, InHelp::Unlisted},
     {"List", {"L", "LI"},
      {{"List", "List library footprints"},
       {"List <pname>", "List footprint(s) <pname> details"},

@@ -33,6 +33,13 @@ enum class Completes {
   Footprints,       // every word but the /switches names footprints
 };
 
+// Whether Help lists the row. The help text is fixed; a command added to it
+// later documents itself instead (its usage without arguments).
+enum class InHelp {
+  Listed,
+  Unlisted,
+};
+
 constexpr size_t MAX_COMMAND_KEYS = 3;
 constexpr size_t MAX_HELP_LINES = 3;
 
@@ -48,6 +55,7 @@ struct Command {
   void (*run)(Session& session, Words& words);
   InBlock inBlock = InBlock::Stored;
   Completes completes = Completes::Nothing;
+  InHelp inHelp = InHelp::Listed;
 };
 
 // Every row, in the order of the help text.

@@ -51,7 +51,7 @@ TEST(Completion, CommandWordsInTheCaseTyped) {
                        });
   Choices all;
   completed(session, "", &all);
-  EXPECT_EQ(all, (Choices{"Add", "Clean", "Del", "Dir", "End", "Extract", "For", "Help", "List",
+  EXPECT_EQ(all, (Choices{"Add", "Clean", "Del", "Dir", "End", "Extract", "For", "Help", "KiCad", "List",
                           "Open", "Plot", "Quit", "Ren", "Rot", "Save", "Sort", "Test"}));
 }
 
