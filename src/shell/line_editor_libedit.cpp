@@ -77,10 +77,11 @@ unsigned char abandonLine(EditLine* editLine, int) {
   return CC_REFRESH;
 }
 
-// Characters (not bytes) of `text` in the editing character set.
+// Characters (not bytes) of `text` in the editing character set; -1 when
+// it is not text in that character set.
 int characterCount(const std::string& text) {
   size_t count = mbstowcs(nullptr, text.c_str(), 0);
-  return static_cast<int>(count == static_cast<size_t>(-1) ? text.size() : count);
+  return count == static_cast<size_t>(-1) ? -1 : static_cast<int>(count);
 }
 
 // The matches in columns across the terminal, below the line being edited.
@@ -110,8 +111,11 @@ unsigned char completeWord(EditLine* editLine, int) {
   Completion completion = completeLine(*editor.session, typed);
   std::string word = typed.substr(completion.wordStart);
   if (completion.replacement != word) {
-    el_deletestr(editLine, characterCount(word));
-    if (el_insertstr(editLine, completion.replacement.c_str()) != 0) return CC_REFRESH_BEEP;
+    // A name the terminal's character set cannot show is not put in.
+    int typedLength = characterCount(word);
+    if (typedLength < 0 || characterCount(completion.replacement) < 0) return CC_REFRESH_BEEP;
+    el_deletestr(editLine, typedLength);
+    el_insertstr(editLine, completion.replacement.c_str());
     return CC_REFRESH;
   }
   if (completion.choices.empty()) return CC_REFRESH_BEEP;

@@ -263,6 +263,17 @@ def completion(t, work):
     t.wait_last('Cmd> test "my lib.fpl"')
     t.command("")
     expect('1 footprint found in "my lib.fpl"' in t.screen(), "Test read the completed file", t)
+    # A name that is no text in the terminal's character set (Latin-1 here,
+    # in the C locale) is not put in, and the word typed stays.
+    with open(os.path.join(os.fsencode(work), b"caf\xe9.fpl"), "w") as f:
+        f.write("")
+    t.type("test caf")
+    t.keys("Tab")
+    t.type("x")
+    t.wait_last("Cmd> test cafx")
+    t.keys("C-u")
+    t.wait_last("Cmd>")
+
     # Inside a For block as at the Cmd> prompt.
     t.command("dir sub/*")
     t.line("for")
