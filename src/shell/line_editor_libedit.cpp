@@ -84,8 +84,19 @@ int characterCount(const std::string& text) {
   return count == static_cast<size_t>(-1) ? -1 : static_cast<int>(count);
 }
 
+// A name as it is listed: control characters (a file name may hold escape
+// sequences for the terminal) shown as '?'.
+std::string shown(std::string name) {
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return name;
+}
+
 // The matches in columns across the terminal, below the line being edited.
-void listChoices(EditLine* editLine, const std::vector<std::string>& choices) {
+void listChoices(EditLine* editLine, const std::vector<std::string>& listed) {
+  std::vector<std::string> choices;
+  for (const std::string& name : listed) choices.push_back(shown(name));
   int columns = 80;
   el_get(editLine, EL_GETTC, "co", &columns);
   size_t width = 0;

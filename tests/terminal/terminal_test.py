@@ -274,6 +274,16 @@ def completion(t, work):
     t.keys("C-u")
     t.wait_last("Cmd>")
 
+    # Listed names cannot send control sequences to the terminal.
+    for name in ["esc\x1b[31mred.fpl", "esc2.fpl"]:
+        with open(os.path.join(work, name), "w") as f:
+            f.write("")
+    t.type("test esc")
+    t.keys("Tab")
+    t.wait(lambda: "\nesc?[31mred.fpl  esc2.fpl\n" in t.screen(), "the names listed safely")
+    t.keys("C-u")
+    t.wait_last("Cmd>")
+
     # Inside a For block as at the Cmd> prompt.
     t.command("dir sub/*")
     t.line("for")
