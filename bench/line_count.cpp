@@ -4,12 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     printf("usage: line_count <file>\n");
     return 2;
   }
-  FILE* stream = fopen(argv[1], "rb");
+  platform::File stream(fopen(argv[1], "rb"));
   if (!stream) {
     printf("cannot open %s\n", argv[1]);
     return 1;
@@ -17,8 +19,8 @@ int main(int argc, char** argv) {
   std::string data;
   char chunk[65536];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0) data.append(chunk, got);
-  fclose(stream);
+  while ((got = fread(chunk, 1, sizeof chunk, stream.get())) > 0) data.append(chunk, got);
+  stream.reset();
   unsigned long lines = 0;
   const char* at = data.data();
   const char* end = at + data.size();

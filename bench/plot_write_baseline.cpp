@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/platform.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     printf("usage: plot_write_baseline <directory> <bytes>\n");
@@ -12,10 +14,10 @@ int main(int argc, char** argv) {
   }
   const std::string directory = argv[1];
   const long long total = atoll(argv[2]);
-  FILE* files[6];
+  platform::File files[6];
   for (int i = 0; i < 6; ++i) {
     std::string path = directory + "/baseline_" + std::to_string(i) + ".gbr";
-    files[i] = fopen(path.c_str(), "w");
+    files[i].reset(fopen(path.c_str(), "w"));
     if (!files[i]) {
       printf("cannot create %s\n", path.c_str());
       return 1;
@@ -23,11 +25,11 @@ int main(int argc, char** argv) {
   }
   long long written = 0;
   for (long long n = 0; written < total; ++n) {
-    int count = fprintf(files[n % 6], "X%lldY%lldD01*\n", 1000000 + n % 7000000, n % 5000000);
+    int count = fprintf(files[n % 6].get(), "X%lldY%lldD01*\n", 1000000 + n % 7000000, n % 5000000);
     if (count <= 0) return 1;
     written += count;
   }
-  for (FILE* file : files) fclose(file);
+  for (platform::File& file : files) platform::closeFile(file);
   printf("%lld bytes\n", written);
   return 0;
 }

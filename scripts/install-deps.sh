@@ -31,6 +31,8 @@ need gerbv                 gerbv
 need hershey-fonts-data    /usr/share/hershey-fonts/rowmans.jhf
 need tmux                  tmux
 need bc                    bc
+need nlohmann-json3-dev    /usr/include/nlohmann/json.hpp
+need python3-jsonschema    /usr/lib/python3/dist-packages/jsonschema/__init__.py
 need pkg-config            pkg-config
 need libedit-dev           /usr/include/histedit.h
 # KiCad's pcbnew Python module (run under Debian's /usr/bin/python3) and the

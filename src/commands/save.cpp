@@ -24,6 +24,21 @@ bool writeComplete(platform::ReplacingFile& file, platform::File& stream,
   return file.finish(stream);
 }
 
+// Opens the new file and writes the library into it, saying so when either
+// fails.
+bool writeNewFile(platform::ReplacingFile& file, const Library& library) {
+  platform::File stream = file.takeStream();
+  if (!stream) {
+    out("\n  Open failed!");
+    return false;
+  }
+  if (!writeComplete(file, stream, library)) {
+    out("\n  Write failed!");
+    return false;
+  }
+  return true;
+}
+
 // Checked before any file is touched: a library that would not read back as
 // it is in memory is not written at all, and the session goes on with it.
 bool readsBackWhole(const Library& library) {
@@ -82,15 +97,7 @@ void plainSave(Session& session) {
     return;
   }
   platform::ReplacingFile file(library.path);
-  platform::File stream = file.takeStream();
-  if (!stream) {
-    out("\n  Open failed!");
-    return;
-  }
-  if (!writeComplete(file, stream, library)) {
-    out("\n  Write failed!");
-    return;
-  }
+  if (!writeNewFile(file, library)) return;
   if (platform::removeFile(backupPath) == platform::RemoveResult::AccessDenied) {
     out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
@@ -125,14 +132,11 @@ void saveAs(Session& session, const std::string& name) {
     if (!session.confirm || !session.confirm(question)) return;
   }
   // A file being replaced stays as it was until the new one is complete.
+  // On a failure the open library keeps its file; no partial copy is left
+  // behind.
   platform::ReplacingFile file(savePath);
-  platform::File stream = file.takeStream();
-  if (!stream) {
-    out("\n  Open failed!");
-    return;
-  }
-  if (!writeComplete(file, stream, library) || !file.putInPlace()) {
-    // The open library keeps its file; no partial copy is left behind.
+  if (!writeNewFile(file, library)) return;
+  if (!file.putInPlace()) {
     out("\n  Write failed!");
     return;
   }

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "kicad/kicad_text.h"
 #include "platform/platform.h"
@@ -13,8 +11,6 @@
 namespace kicad {
 
 namespace {
-
-constexpr const char* TEMPORARY_EXTENSION = ".tmp";
 
 std::string folded(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -49,31 +45,16 @@ std::string FileNamer::next(const std::string& footprintName, bool& repeated) {
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& content, std::string& error) {
-  const std::string temporary = path + TEMPORARY_EXTENSION;
-  FILE* file = fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = strerror(errno);
-    return false;
+  platform::ReplacingFile file(path, platform::ReplacingFile::Mode::Binary);
+  platform::File stream = file.takeStream();
+  bool ok = static_cast<bool>(stream);
+  if (ok) {
+    errno = 0;
+    ok = fwrite(content.data(), 1, content.size(), stream.get()) == content.size() &&
+         file.finish(stream) && file.putInPlace();
   }
-  errno = 0;
-  bool ok = fwrite(content.data(), 1, content.size(), file) == content.size();
-  ok = fflush(file) == 0 && ok;
-  ok = !ferror(file) && ok;
-  const int writeErrno = errno;
-  ok = fclose(file) == 0 && ok;
-  if (!ok) {
-    error = strerror(writeErrno != 0 ? writeErrno : errno != 0 ? errno : EIO);
-    remove(temporary.c_str());
-    return false;
-  }
-  std::error_code renameError;
-  std::filesystem::rename(temporary, path, renameError);
-  if (renameError) {
-    error = renameError.message();
-    remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  if (!ok) error = strerror(errno != 0 ? errno : EIO);
+  return ok;
 }
 
 }  // namespace kicad

@@ -12,7 +12,8 @@ using FatalHandler = void (*)(int code, const char* message);
 
 // Stops with the code and its message.
 [[noreturn]] void fatalError(FatalCode code);
-void setFatalHandler(FatalHandler handler);
+// Returns the handler it replaces.
+FatalHandler setFatalHandler(FatalHandler handler);
 
 // Fault injection for tests and fuzzing: allocations of footprint storage
 // larger than this many bytes are treated as memory exhaustion. Unlimited by

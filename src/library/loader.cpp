@@ -43,7 +43,8 @@ bool readErrorList(std::string& text) {
 
 }  // namespace
 
-int loadLibrary(const std::string& path, Library& library, LoadStop onStop) {
+int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
+                LoadListener* listener) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
   if (path.size() > MAX_PATH_LENGTH) return -1;
@@ -65,15 +66,25 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop) {
   }
   stream.reset();
   if (!readable) return -1;
-  g_openErrorList = platform::openText(workFiles().errorList, "w");
-  load.errorStream = g_openErrorList.get();
+  if (listener) {
+    load.listener = listener;
+    listener->load = &load;
+  } else {
+    g_openErrorList = platform::openText(workFiles().errorList, "w");
+    load.errorStream = g_openErrorList.get();
+  }
   uint32_t read = readLibrary(load, library);
+  if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
   bool listWritten = static_cast<bool>(g_openErrorList);
   g_openErrorList.reset();
   if (load.stopCode != FATAL_NONE) {
     if (onStop == LoadStop::EndsProgram) fatalError(load.stopCode);
-    out("\nError %d: %s\n", static_cast<int>(load.stopCode), fatalMessage(load.stopCode));
+    std::string stop =
+        formatText("Error %d: %s", static_cast<int>(load.stopCode), fatalMessage(load.stopCode));
+    const Footprint* stopped =
+        library.footprints.empty() ? nullptr : library.footprints.back().get();
+    if (!reportToListener(load, Severity::Error, stopped, stop)) out("\n%s\n", stop.c_str());
     library.footprints.clear();
     return LOAD_STOPPED;
   }

@@ -60,8 +60,10 @@ std::string linkTarget(const std::string& path);
 // file nor a directory (a device, a FIFO) is written in place.
 class ReplacingFile {
  public:
-  // Creates the temporary file.
-  explicit ReplacingFile(const std::string& path);
+  // Creates the temporary file: text, with the platform's line ends, or
+  // binary, written byte for byte.
+  enum class Mode { Text, Binary };
+  explicit ReplacingFile(const std::string& path, Mode mode = Mode::Text);
   ~ReplacingFile();  // abandons whatever was not put in place
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -73,7 +75,8 @@ class ReplacingFile {
   const std::string& target() const { return target_; }
 
   // Flushes, syncs and closes `stream` (the one taken): true when every
-  // byte written is on the disk. On failure the temporary file is removed.
+  // byte written is on the disk. On failure the temporary file is removed
+  // and errno says what failed, here and in the calls below.
   bool finish(File& stream);
   // Renames the finished file onto the target and syncs the folder. On
   // failure the temporary file is removed and the target is as it was.
@@ -162,6 +165,13 @@ bool findNextEntry(DirSearch& search, DirEntry& entry);
 // The directory of the running executable, ending in a separator; empty when
 // it cannot be found.
 std::string executableDirectory();
+
+// Whether the command shell expands "*" and "?" in the program's arguments
+// before the program sees them (POSIX shells do, the Windows one does not).
+bool shellExpandsWildcards();
+
+// Whether anything (a file, a directory, ...) exists at `path`.
+bool pathExists(const std::string& path);
 
 // Creates the directory `path` and any missing parents, readable and
 // writable by the owner only; true when it exists afterwards.

@@ -157,7 +157,7 @@ std::string linkTarget(const std::string& path) {
   return current;
 }
 
-ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)) {
+ReplacingFile::ReplacingFile(const std::string& path, Mode) : target_(linkTarget(path)) {
   struct stat st;
   if (stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return;
@@ -199,16 +199,19 @@ bool ReplacingFile::finish(File& stream) {
     abandon();
     return false;
   }
-  bool ok = fflush(stream.get()) == 0 && !ferror(stream.get());
+  int failure = 0;
+  if (fflush(stream.get()) != 0 || ferror(stream.get())) failure = errno ? errno : EIO;
   if (!temp_.empty()) {
     int fd = static_cast<int>(handle_);
-    if (ok && (g_faults.failSync || fsync(fd) != 0)) ok = false;
-    if (ok) takeOverAttributes(fd, target_);
+    if (!failure && g_faults.failSync) failure = EIO;
+    if (!failure && fsync(fd) != 0) failure = errno;
+    if (!failure) takeOverAttributes(fd, target_);
   }
-  ok = closeFile(stream) && ok;
+  if (!closeFile(stream) && !failure) failure = errno ? errno : EIO;
   handle_ = -1;
-  if (!ok) {
+  if (failure) {
     abandon();
+    errno = failure;
     return false;
   }
   finished_ = true;
@@ -219,6 +222,7 @@ bool ReplacingFile::putInPlace() {
   if (!finished_) return false;
   finished_ = false;
   if (temp_.empty()) return true;
+  if (g_faults.failRename) errno = EIO;
   bool ok = !g_faults.failRename && rename(temp_.c_str(), target_.c_str()) == 0;
   if (ok) {
     setSlot(slot_, SLOT_FREE);
@@ -266,6 +270,7 @@ ReplacingFile::Outcome ReplacingFile::putInPlaceWithBackup(const std::string& ba
 }
 
 void ReplacingFile::abandon() {
+  int saved = errno;  // what failed before, for the caller
   stream_.reset();
   handle_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
@@ -273,6 +278,7 @@ void ReplacingFile::abandon() {
   setSlot(slot_, SLOT_FREE);
   slot_ = -1;
   finished_ = false;
+  errno = saved;
 }
 
 void abandonReplacements() { settleSlots(); }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -84,6 +85,19 @@ BOOL WINAPI onConsoleEvent(DWORD) {
   return FALSE;  // the default handler ends the process
 }
 
+int errnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
 bool moveReplacing(const std::string& from, const std::string& to) {
   return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -109,7 +123,7 @@ std::string linkTarget(const std::string& path) {
   return narrow(result);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)) {
+ReplacingFile::ReplacingFile(const std::string& path, Mode mode) : target_(linkTarget(path)) {
   DWORD attributes = GetFileAttributesW(wide(target_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -125,14 +139,15 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(linkTarget(path)
     }
     temp_ = temp;
     slot_ = slot;
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                             _O_WRONLY | (mode == Mode::Binary ? _O_BINARY : _O_TEXT));
     if (fd < 0) {
       CloseHandle(handle);
       abandon();
       return;
     }
     handle_ = reinterpret_cast<intptr_t>(handle);
-    stream_.reset(_fdopen(fd, "wt"));
+    stream_.reset(_fdopen(fd, mode == Mode::Binary ? "wb" : "wt"));
     if (!stream_) {
       _close(fd);
       abandon();
@@ -148,14 +163,16 @@ bool ReplacingFile::finish(File& stream) {
     abandon();
     return false;
   }
-  bool ok = fflush(stream.get()) == 0 && !ferror(stream.get());
+  int failure = 0;
+  if (fflush(stream.get()) != 0 || ferror(stream.get())) failure = errno ? errno : EIO;
   HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  if (ok && g_faults.failWritesAfter >= 0) {
+  if (!failure && g_faults.failWritesAfter >= 0) {
     LARGE_INTEGER size;
-    if (GetFileSizeEx(handle, &size) && size.QuadPart > g_faults.failWritesAfter) ok = false;
+    if (GetFileSizeEx(handle, &size) && size.QuadPart > g_faults.failWritesAfter) failure = ENOSPC;
   }
-  if (ok && (g_faults.failSync || !FlushFileBuffers(handle))) ok = false;
-  ok = closeFile(stream) && ok;
+  if (!failure && (g_faults.failSync || !FlushFileBuffers(handle))) failure = errnoOf(GetLastError());
+  if (!closeFile(stream) && !failure) failure = errno ? errno : EIO;
+  bool ok = failure == 0;
   handle_ = -1;
   if (ok) {
     // The attributes of the file being replaced go to its successor (a
@@ -168,6 +185,7 @@ bool ReplacingFile::finish(File& stream) {
   }
   if (!ok) {
     abandon();
+    errno = failure;
     return false;
   }
   finished_ = true;
@@ -183,6 +201,7 @@ bool ReplacingFile::putInPlace() {
     temp_.clear();
     return true;
   }
+  errno = g_faults.failRename ? EIO : errnoOf(GetLastError());
   abandon();
   return false;
 }
@@ -214,6 +233,7 @@ ReplacingFile::Outcome ReplacingFile::putInPlaceWithBackup(const std::string& ba
 }
 
 void ReplacingFile::abandon() {
+  int saved = errno;  // what failed before, for the caller
   stream_.reset();
   handle_ = -1;
   if (!temp_.empty()) DeleteFileW(wide(temp_).c_str());
@@ -221,6 +241,7 @@ void ReplacingFile::abandon() {
   setSlot(slot_, SLOT_FREE);
   slot_ = -1;
   finished_ = false;
+  errno = saved;
 }
 
 void abandonReplacements() { settleSlots(); }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "commands/foreach.h"
 #include "library/console.h"
 #include "library/stream_line.h"
-#include "shell/foreach.h"
 #include "shell/line_editor.h"
 
 namespace {

@@ -14,10 +14,16 @@ namespace {
 
 const char* const USAGE_TEXT =
     "\nusage:\n\n  Kestrin [switches] [libname[.fpl]]\n"
-    "    libname defaults to \"user_created\" if not present\n\n"
+    "    libname defaults to \"user_created\" if not present\n"
+    "  Kestrin -C [-J] [-W] libname[.fpl] ...\n\n"
     "    valid switches:\n\n"
     "       -H or -?   Help (this list)\n"
-    "       -S<name>   Run script <name>\n";
+    "       -S<name>   Run script <name>\n"
+    "       -C         Check the libraries and end (no banner, no commands)\n"
+    "       -J         With -C: the results as one JSON document\n"
+    "       -W         With -C: warnings count as errors\n\n"
+    "    exit status with -C: 0 no errors found, 2 errors found or a library\n"
+    "    not read or empty, 1 usage error\n";
 
 }  // namespace
 

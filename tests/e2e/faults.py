@@ -56,10 +56,17 @@ def temporary_files(folder):
     return [n for n in os.listdir(folder) if n.startswith(".") and n.endswith(".tmp")]
 
 
+def default_signals():
+    """The signal dispositions of a terminal session, whatever the test runs
+    under (nohup ignores SIGHUP, and an ignored signal stays ignored)."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
+        signal.signal(number, signal.SIG_DFL)
+
+
 class Kestrin:
     """One running instance, driven a command at a time through its prompt."""
 
-    def __init__(self, options, cwd, args, stdout=subprocess.PIPE):
+    def __init__(self, options, cwd, args, stdout=subprocess.PIPE, preexec=None):
         env = dict(os.environ, GorvexFont=options.font_dir, TZ="UTC", LC_ALL="C")
         command = [options.binary]
         if options.wine:
@@ -67,7 +74,7 @@ class Kestrin:
             command = ["wine", options.binary]
         self.process = subprocess.Popen(command + args, cwd=cwd, env=env,
                                         stdin=subprocess.PIPE, stdout=stdout,
-                                        stderr=subprocess.PIPE)
+                                        stderr=subprocess.PIPE, preexec_fn=preexec or default_signals)
         self.output = b""
         self.lock = threading.Condition()
         if stdout == subprocess.PIPE:
@@ -229,6 +236,23 @@ def signals(options, work):
         check(status == -number, "%s: exit status %d" % (signal.Signals(number).name, status))
         left = sorted(os.listdir(folder))
         check(left == ["lib.fpl"], "%s left %s" % (signal.Signals(number).name, left))
+
+    # A signal ignored by whoever started the program (nohup) stays ignored.
+    folder = os.path.join(work, "nohup")
+    os.mkdir(folder)
+    shutil.copy(lib, folder)
+
+    def ignore_hangup():
+        default_signals()
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+    kestrin = Kestrin(options, folder, ["lib"], preexec=ignore_hangup)
+    kestrin.command("Dir *")
+    kestrin.process.send_signal(signal.SIGHUP)
+    check("lib.fpl" in kestrin.command("Dir *"), "an ignored SIGHUP ended the program")
+    status = kestrin.finish(30)
+    check(status == 0, "after an ignored SIGHUP: exit status %d" % status)
+    check(sorted(os.listdir(folder)) == ["lib.fpl"], "work files left: %s" % os.listdir(folder))
 
     # SIGPIPE: the output goes into a pipe nobody reads any more.
     folder = os.path.join(work, "sigpipe")
