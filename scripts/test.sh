@@ -164,10 +164,12 @@ fi
 step "build"                   configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "sanitizer build"         configure_and_build build-asan -DKESTRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
-suite "unit"                   ctest_in build -E '^e2e\.'
+suite "unit"                   ctest_in build -E '^(e2e|terminal)\.'
 suite "end-to-end"             ctest_in build -R '^e2e\.'
-suite "sanitizer unit"         sanitized_ctest_in build-asan -E '^e2e\.'
+suite "terminal"               ctest_in build -R '^terminal\.'
+suite "sanitizer unit"         sanitized_ctest_in build-asan -E '^(e2e|terminal)\.'
 suite "sanitizer end-to-end"   sanitized_ctest_in build-asan -R '^e2e\.'
+suite "sanitizer terminal"     sanitized_ctest_in build-asan -R '^terminal\.'
 suite "Windows end-to-end"     windows_suite
 for fuzz_source in src/*/*_fuzz.cpp; do
   target=$(basename "$fuzz_source" .cpp)

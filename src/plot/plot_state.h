@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -69,7 +70,10 @@ struct ApertureList {
 constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
-  platform::File file;
+  platform::File file;  // where the drawing goes
+  // The file being written for this layer, put in place by closeLayerFiles
+  // only when the whole plot was written (none for a stream a test supplies).
+  std::unique_ptr<platform::ReplacingFile> output;
   // A dry run draws without a file and only notes in `reach` the largest
   // coordinate, in plot units and without its sign, that the drawing writes.
   bool measuring = false;
