@@ -1,5 +1,5 @@
-// Runs one command and reports what it cost: wall seconds and peak resident
-// memory in kilobytes, on one line. Standard input and output can be taken
+// Runs one command and reports what it cost, on one line: wall seconds, peak
+// resident memory in kilobytes and processor seconds (user and system). Standard input and output can be taken
 // from and sent to files; standard output goes to /dev/null otherwise.
 //
 //   measure [-i FILE] [-o FILE] -- COMMAND [ARGUMENT...]
@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     return 127;
   }
   double seconds = now() - start;
-  printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+  double processor = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss, processor);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

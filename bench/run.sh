@@ -16,6 +16,8 @@
 #
 #   bench/run.sh [runs] [footprints] [pins]      defaults: 5 runs, 8192 footprints, 40 pins each
 #   KESTRIN_BENCH_BINARY=/path/to/kestrin bench/run.sh   times another build (an older one, say)
+#   KESTRIN_BENCH_CLOCK=cpu bench/run.sh         processor time (user + system) instead of
+#                                                wall time, steadier on a busy machine
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
@@ -43,13 +45,15 @@ printf 'Save saved\nQuit\n' >save.in
 printf 'Plot\nQuit\n' >plot.in
 
 # "seconds kilobytes" of one run; the run must succeed.
+clock_field=1
+[[ ${KESTRIN_BENCH_CLOCK:-wall} == cpu ]] && clock_field=3
 run() {
   local result
   if ! result=$("$measure" "$@"); then
     echo "failed: $*" >&2
     exit 1
   fi
-  echo "$result"
+  echo "$result" | awk -v f="$clock_field" '{ print $f, $2 }'
 }
 seconds() { run "$@" | cut -d' ' -f1; }
 
@@ -130,7 +134,7 @@ stat() {
     "$(printf '%s\n' "${list[@]}" | minimum)"
 }
 
-echo "library: $count footprints x $pins pins, $(wc -c <big.fpl) bytes, $(wc -l <big.fpl) lines;" \
+echo "${KESTRIN_BENCH_CLOCK:-wall} time; library: $count footprints x $pins pins, $(wc -c <big.fpl) bytes, $(wc -l <big.fpl) lines;" \
   "plot: $plot_bytes bytes of Gerber; $runs runs, median (min)"
 printf '%-40s %-18s %-18s %-16s %s\n' "row" "work s" "floor s" "ratio" "must / goal"
 printf '%-40s %-18s %-18s %-16s %s\n' "load + summary / wc -l" "$(stat load_big 4)" \

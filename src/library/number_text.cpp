@@ -74,24 +74,102 @@ void appendPrinted(std::string& text, double value) {
 
 }  // namespace
 
-char* putUnsigned(char* out, uint64_t value) {
+namespace {
+
+// Decimal digits of `value`.
+int digitCount(uint64_t value) {
+  static const uint64_t POWERS[] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000ULL,
+                                    100000000000ULL,
+                                    1000000000000ULL,
+                                    10000000000000ULL,
+                                    100000000000000ULL,
+                                    1000000000000000ULL,
+                                    10000000000000000ULL,
+                                    100000000000000000ULL,
+                                    1000000000000000000ULL,
+                                    10000000000000000000ULL};
+#if defined(__GNUC__)
+  // From the bit length: bits * log10(2) digits, plus one, is at most one
+  // too many.
+  const int bits = 64 - __builtin_clzll(value | 1);
+  const int count = (bits * 1233 >> 12) + 1;
+  return count > 1 && value < POWERS[count - 1] ? count - 1 : count;
+#else
   int count = 1;
-  for (uint64_t power = 10; count < 20 && value >= power; power *= 10) ++count;
-  char* at = out + count;
+  while (count < 20 && value >= POWERS[count]) ++count;
+  return count;
+#endif
+}
+
+// Writes the digits of `value` backwards from `end`.
+void putDigitsBefore(char* end, uint64_t value) {
   while (value >= 100) {
     const char* pair = DIGIT_PAIRS + 2 * (value % 100);
     value /= 100;
-    *--at = pair[1];
-    *--at = pair[0];
+    *--end = pair[1];
+    *--end = pair[0];
   }
   if (value >= 10) {
     const char* pair = DIGIT_PAIRS + 2 * value;
-    *--at = pair[1];
-    *--at = pair[0];
+    *--end = pair[1];
+    *--end = pair[0];
   } else {
-    *--at = static_cast<char>('0' + value);
+    *--end = static_cast<char>('0' + value);
   }
-  return out + count;
+}
+
+// Two digits of `value` (below 100).
+inline char* putPair(char* out, uint32_t value) {
+  memcpy(out, DIGIT_PAIRS + 2 * value, 2);
+  return out + 2;
+}
+
+// One to four digits of `value` (below 10000).
+inline char* putUpToFour(char* out, uint32_t value) {
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) return putPair(out, value);
+  if (value < 1000) {
+    *out = static_cast<char>('0' + value / 100);
+    return putPair(out + 1, value % 100);
+  }
+  return putPair(putPair(out, value / 100), value % 100);
+}
+
+// Exactly four digits of `value` (below 10000), with leading zeros.
+inline char* putFour(char* out, uint32_t value) {
+  return putPair(putPair(out, value / 100), value % 100);
+}
+
+// The digits of a value that fits 32 bits, four at a time.
+char* putUnsigned32(char* out, uint32_t value) {
+  if (value < 10000) return putUpToFour(out, value);
+  if (value < 100000000) return putFour(putUpToFour(out, value / 10000), value % 10000);
+  const uint32_t low = value % 100000000;
+  out = putUpToFour(out, value / 100000000);
+  return putFour(putFour(out, low / 10000), low % 10000);
+}
+
+}  // namespace
+
+char* putUnsigned(char* out, uint64_t value) {
+  // Narrow arithmetic is quicker, and coordinates and counts fit it.
+  if (value <= UINT32_MAX) return putUnsigned32(out, static_cast<uint32_t>(value));
+  char* end = out + digitCount(value);
+  putDigitsBefore(end, value);
+  return end;
 }
 
 char* putSigned(char* out, int64_t value) {

@@ -89,5 +89,13 @@ TEST(WholeNumbers, DecimalDigits) {
   }
   char buffer[24];
   EXPECT_EQ(std::string(buffer, putUnsigned(buffer, UINT64_MAX)), "18446744073709551615");
+  // Either side of every power of ten, where the digit count changes.
+  uint64_t power = 1;
+  for (int digits = 1; digits <= 20; ++digits, power *= 10) {
+    for (uint64_t value : {power - 1, power, power + 1}) {
+      EXPECT_EQ(std::string(buffer, putUnsigned(buffer, value)), std::to_string(value));
+    }
+    if (digits == 20) break;
+  }
   EXPECT_EQ(std::string(buffer, putUnsigned(buffer, 1000000)), "1000000");
 }

@@ -207,11 +207,12 @@ void closeLayerFiles(PlotState& plot) {
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
-    FILE* file = layerFile.file.get();
-    fprintf(file, "M02*\n");
+    writeLayerText(layerFile, "M02*\n", 5);
     // The drawing does not look at each write; a file that lost any of them
     // (a full disk, say) is incomplete and must not pass for a good plot.
-    bool failed = fflush(file) != 0 || ferror(file) != 0;
+    bool failed = !flushLayer(layerFile);
+    FILE* file = layerFile.file.get();
+    failed = fflush(file) != 0 || ferror(file) != 0 || failed;
     failed = !platform::closeFile(layerFile.file) || failed;
     if (failed) out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -70,6 +71,12 @@ constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
   platform::File file;
+  // What is written waits here and goes to the file in large blocks
+  // (writeLayerText, flushLayer); after a block failed to go, nothing more
+  // is written.
+  std::unique_ptr<char[]> pending;
+  size_t pendingSize = 0;
+  bool writeFailed = false;
   // A dry run draws without a file and only notes in `reach` the largest
   // coordinate, in plot units and without its sign, that the drawing writes.
   bool measuring = false;
