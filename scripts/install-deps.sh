@@ -31,6 +31,13 @@ need gerbv                 gerbv
 need hershey-fonts-data    /usr/share/hershey-fonts/rowmans.jhf
 need tmux                  tmux
 need bc                    bc
+need pkg-config            pkg-config
+need libedit-dev           /usr/include/histedit.h
+# KiCad's pcbnew Python module (run under Debian's /usr/bin/python3) and the
+# picture comparison of the KiCad export test
+need kicad                 /usr/lib/python3/dist-packages/pcbnew.py
+need python3-numpy         /usr/lib/python3/dist-packages/numpy/__init__.py
+need python3-pil           /usr/lib/python3/dist-packages/PIL/__init__.py
 # Node.js and npm from Debian, unless the machine has them already: a
 # Node.js build that bundles its own npm conflicts with Debian's npm package.
 command -v node >/dev/null || need nodejs node
@@ -62,8 +69,11 @@ if [ ${#missing[@]} -ne 0 ]; then
   fi
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get -q update
-  "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -q update || { echo "FAILED: apt-get update"; exit 1; }
+  if ! "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"; then
+    echo "FAILED: apt-get could not install ${missing[*]}"
+    exit 1
+  fi
 fi
 
 absent=()

@@ -40,6 +40,13 @@ for case_dir in tests/e2e/cases/*/; do
 done | xargs -P "$jobs" -I{} sh -c \
   'python3 tests/e2e/run_case.py --wine --binary build-win/kestrin.exe --font tests/e2e/font.xml "$1" > "build-win/e2e-$(basename "$1").log" 2>&1;
    case $? in 0) echo "PASS $(basename "$1")";; 77) echo "SKIP $(basename "$1")";; *) echo "FAIL $(basename "$1")";; esac' _ {} >> "$log"
+# Two instances in one folder, each with work files of its own.
+if python3 tests/e2e/faults.py --wine --binary build-win/kestrin.exe --font tests/e2e/font.xml \
+    two_instances > build-win/e2e-faults.two_instances.log 2>&1; then
+  echo "PASS faults.two_instances" >> "$log"
+else
+  echo "FAIL faults.two_instances" >> "$log"
+fi
 passed=$(grep -c '^PASS' "$log" || true)
 failed=$(grep -c '^FAIL' "$log" || true)
 skipped=$(grep -c '^SKIP' "$log" || true)

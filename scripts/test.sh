@@ -43,12 +43,13 @@ step() {
   local name=$1; shift
   local log; log=$(log_name "$name")
   printf '%-28s ' "$name"
-  if "$@" >"$log" 2>&1; then
+  if ("$@") >"$log" 2>&1; then
     echo "done"
   else
     echo "FAILED"
     show_log_end "$log"
-    summary+=("$(printf '%-28s %s' "$name" "failed: the suites after it did not run")")
+    local reason; reason=$(grep -h '^FAILED: ' "$log" | tail -n 1)
+    summary+=("$(printf '%-28s failed%s; the suites after it did not run' "$name" "${reason:+ (${reason#FAILED: })}")")
     total_failed=$((total_failed + 1))
     finish
   fi
@@ -88,7 +89,7 @@ suite() {
   local name=$1; shift
   local log; log=$(log_name "$name")
   printf '%-28s ' "$name"
-  "$@" >"$log" 2>&1
+  ("$@") >"$log" 2>&1
   local status=$?
   local passed failed skipped
   read -r passed failed skipped < <(count_log "$log" "$status")
@@ -163,10 +164,12 @@ fi
 step "build"                   configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "sanitizer build"         configure_and_build build-asan -DKESTRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
-suite "unit"                   ctest_in build -E '^e2e\.'
+suite "unit"                   ctest_in build -E '^(e2e|terminal)\.'
 suite "end-to-end"             ctest_in build -R '^e2e\.'
-suite "sanitizer unit"         sanitized_ctest_in build-asan -E '^e2e\.'
+suite "terminal"               ctest_in build -R '^terminal\.'
+suite "sanitizer unit"         sanitized_ctest_in build-asan -E '^(e2e|terminal)\.'
 suite "sanitizer end-to-end"   sanitized_ctest_in build-asan -R '^e2e\.'
+suite "sanitizer terminal"     sanitized_ctest_in build-asan -R '^terminal\.'
 suite "Windows end-to-end"     windows_suite
 for fuzz_source in src/*/*_fuzz.cpp; do
   target=$(basename "$fuzz_source" .cpp)

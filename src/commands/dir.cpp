@@ -64,7 +64,7 @@ void listDirectory(Session& session, const std::string& pattern) {
   }
 
   session.dirListStream.reset();
-  session.dirListStream = platform::openText(DIR_LIST_FILE, "w");
+  session.dirListStream = platform::openText(workFiles().dirList, "w");
   if (!session.dirListStream) out("\nList Save failed!");
   session.dirListValid = false;
 

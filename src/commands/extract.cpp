@@ -91,7 +91,7 @@ int extractFootprintCache(const std::string& projectName) {
     out("\n  ** File \"%s\" not found **\n", path.c_str());
     return -1;
   }
-  platform::File temp = platform::openText(TEMP_LIBRARY_FILE, "w");
+  platform::File temp = platform::openText(workFiles().tempLibrary, "w");
   if (!temp) {
     out("\n  ** Unable to open temp file **\n");
     return -1;
@@ -106,7 +106,7 @@ int extractFootprintCache(const std::string& projectName) {
     out("\n  ** Unable to write temp file **\n");
   }
   temp.reset();
-  remove(TEMP_LIBRARY_FILE);
+  remove(workFiles().tempLibrary.c_str());
   return -1;
 }
 
@@ -117,10 +117,10 @@ void extractCommand(Session& session, Words& words) {
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
   if (extractFootprintCache(words[1]) < 0) return;
-  std::string tempPath = TEMP_LIBRARY_FILE;
+  std::string tempPath = workFiles().tempLibrary;
   Library loaded;
   int result = loadLibrary(tempPath, loaded);
-  remove(TEMP_LIBRARY_FILE);
+  remove(workFiles().tempLibrary.c_str());
   if (result < 0) {
     if (result != LOAD_STOPPED) out("\n  ** Unable to open temp file **\n");
     return;

@@ -12,14 +12,16 @@ namespace {
 
 constexpr const char* BACKUP_EXTENSION = ".bak";
 
-// Writes the library and closes the stream. False when any part of the file
-// could not be written: a short file must never count as saved.
-bool writeAndClose(platform::File& stream, const Library& library) {
-  bool ok = writeLibrary(stream.get(), library) >= 0;
-  if (fflush(stream.get()) != 0) ok = false;
-  if (ferror(stream.get())) ok = false;
-  if (!platform::closeFile(stream)) ok = false;
-  return ok;
+// Writes the library into a file that takes its name only once all of it is
+// on the disk. False when any part could not be written: a short file must
+// never count as saved.
+bool writeComplete(platform::ReplacingFile& file, platform::File& stream,
+                   const Library& library) {
+  if (writeLibrary(stream.get(), library) < 0) {
+    file.abandon();
+    return false;
+  }
+  return file.finish(stream);
 }
 
 // Checked before any file is touched: a library that would not read back as
@@ -64,34 +66,37 @@ void plainSave(Session& session) {
   }
   if (!readsBackWhole(library)) return;
 
-  // Without a library file to move, the old backup may be the only copy of
-  // an earlier library (after an "Open failed!"): keep it.
+  // Without a library file to replace, the old backup may be the only copy
+  // of an earlier library: keep it.
   std::error_code error;
   if (!std::filesystem::exists(library.path, error)) {
     out("\n  Rename failed!");
     return;
   }
-  if (platform::removeFile(savePath) == platform::RemoveResult::AccessDenied) {
-    out("\n  Can't delete old backup %s", savePath.c_str());
+  // The new library is written whole beside the file (the one a symbolic
+  // link names) before anything else is touched; the old file then keeps
+  // its data as the backup while the new one takes its name in one rename.
+  std::string backupPath = platform::linkTarget(library.path) + BACKUP_EXTENSION;
+  if (fileAttributes(backupPath) & ATTRIBUTE_READ_ONLY) {
+    out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
   }
-  if (rename(library.path.c_str(), savePath.c_str()) != 0) {
-    out("\n  Rename failed!");
-    return;
-  }
-  std::string outputPath = library.path;
-  platform::File stream = openLibraryFile(outputPath, "w");
+  platform::ReplacingFile file(library.path);
+  platform::File stream = file.takeStream();
   if (!stream) {
-    // The previous file stays under the backup name; the library in memory
-    // is untouched, so Save As can still write it.
     out("\n  Open failed!");
     return;
   }
-  if (!writeAndClose(stream, library)) {
-    // Put the previous library file back where it was.
-    remove(outputPath.c_str());
-    rename(savePath.c_str(), library.path.c_str());
+  if (!writeComplete(file, stream, library)) {
     out("\n  Write failed!");
+    return;
+  }
+  if (platform::removeFile(backupPath) == platform::RemoveResult::AccessDenied) {
+    out("\n  Can't delete old backup %s", backupPath.c_str());
+    return;
+  }
+  if (file.putInPlaceWithBackup(backupPath) != platform::ReplacingFile::Outcome::Done) {
+    out("\n  Rename failed!");
     return;
   }
   saveComplete(library);
@@ -110,8 +115,8 @@ void saveAs(Session& session, const std::string& name) {
     return;
   }
   if (!readsBackWhole(library)) return;
-  std::string probe = savePath;
-  if (openLibraryFile(probe, "r")) {
+  // Probed without waiting: a FIFO of that name opens at once too.
+  if (platform::opensForReading(savePath)) {
     if (fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
       out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
       return;
@@ -119,15 +124,15 @@ void saveAs(Session& session, const std::string& name) {
     std::string question = savePath + " exists, replace?";
     if (!session.confirm || !session.confirm(question)) return;
   }
-  std::string outputPath = savePath;
-  platform::File stream = openLibraryFile(outputPath, "w");
+  // A file being replaced stays as it was until the new one is complete.
+  platform::ReplacingFile file(savePath);
+  platform::File stream = file.takeStream();
   if (!stream) {
     out("\n  Open failed!");
     return;
   }
-  if (!writeAndClose(stream, library)) {
+  if (!writeComplete(file, stream, library) || !file.putInPlace()) {
     // The open library keeps its file; no partial copy is left behind.
-    remove(outputPath.c_str());
     out("\n  Write failed!");
     return;
   }

@@ -11,6 +11,7 @@
 
 #include "library/test_support.h"
 #include "library/writer.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -259,18 +260,115 @@ TEST_F(SaveTest, SaveAsOntoAReadOnlyFileIsRefused) {
   EXPECT_EQ(session.openLibrary.path, libPath);
 }
 
-TEST_F(SaveTest, SaveAsWriteFailureLeavesNoFileAndKeepsTheLibraryFile) {
-  // A name for a device that accepts the open but no data.
-  std::string target = dir + "/full.fpl";
-  ASSERT_EQ(symlink("/dev/full", target.c_str()), 0);
-  EXPECT_EQ(save(target), "\n  Write failed!");
-  EXPECT_FALSE(exists(target));
-  EXPECT_EQ(session.openLibrary.path, libPath);
-  EXPECT_EQ(session.libraryFileName, "lib.fpl");
-  EXPECT_EQ(session.openLibrary.changed, 1);
+// A few kilobytes in several footprints. Faults make the stream unbuffered,
+// so they reach the writer in the middle of its output.
+void makeLarger(Library& library) {
+  for (int f = 0; f < 4; ++f) {
+    Footprint& footprint = test_support::addFootprint(library, "F" + std::to_string(f));
+    footprint.units = UNITS_MIL;
+    footprint.pins.resize(8);
+    for (size_t i = 0; i < footprint.pins.size(); ++i) {
+      footprint.pins[i].name = std::to_string(i + 1);
+      footprint.pins[i].holeDiameter = 0.04;
+      footprint.pins[i].pads[SLOT_TOP_PAD] = test_support::pad(SHAPE_ROUND, 0.06);
+    }
+  }
 }
 
-TEST_F(SaveTest, PlainSaveWriteFailurePutsThePreviousFileBack) {
+TEST_F(SaveTest, AFaultAtAnyPointLeavesAWholeLibraryUnderItsName) {
+  makeLarger(session.openLibrary);
+  const std::string newText = libraryText(session.openLibrary);
+  const std::string other = dir + "/other.fpl";
+
+  struct Fault {
+    std::string what;
+    platform::WriteFaults faults;
+  };
+  std::vector<Fault> faults;
+  for (size_t n = 0; n < newText.size(); ++n) {
+    Fault fault{"writes failing after " + std::to_string(n) + " bytes", {}};
+    fault.faults.failWritesAfter = static_cast<long long>(n);
+    faults.push_back(fault);
+  }
+  faults.push_back({"failing sync", {}});
+  faults.back().faults.failSync = true;
+  faults.push_back({"failing rename", {}});
+  faults.back().faults.failRename = true;
+  faults.push_back({"failing rename without hard links", {}});
+  faults.back().faults.failRename = true;
+  faults.back().faults.noHardLinks = true;
+
+  enum Mode { PLAIN, SAVE_AS_REPLACING, SAVE_AS_NEW };
+  for (Mode mode : {PLAIN, SAVE_AS_REPLACING, SAVE_AS_NEW}) {
+    SCOPED_TRACE(mode == PLAIN               ? "plain Save"
+                 : mode == SAVE_AS_REPLACING ? "Save As onto an existing file"
+                                             : "Save As to a new file");
+    const bool plain = mode == PLAIN;
+    const std::string target = plain ? libPath : mode == SAVE_AS_REPLACING ? other : dir + "/new.fpl";
+    writeFile(libPath, "old library");
+    writeFile(backupPath, "older backup");
+    writeFile(other, "other library");
+    const std::string targetBefore = fileText(target);
+    const std::vector<std::string> names = test_support::fileNames(dir);
+    for (const Fault& fault : faults) {
+      writeFile(backupPath, "older backup");
+      platform::setWriteFaults(fault.faults);
+      std::string printed = save(plain ? "" : target);
+      platform::setWriteFaults({});
+      bool renaming = fault.faults.failRename;
+      std::string expected = plain && renaming ? "\n  Rename failed!" : "\n  Write failed!";
+      // One message per fault, and only the first difference: there are
+      // thousands of them.
+      ASSERT_EQ(printed, expected) << fault.what;
+      ASSERT_EQ(fileText(target), targetBefore) << fault.what;
+      ASSERT_EQ(fileText(libPath), "old library") << fault.what;
+      // A rename failing after the old backup was removed: the library file
+      // is as it was, the old backup is gone.
+      std::vector<std::string> left = names;
+      if (plain && renaming) left.erase(std::find(left.begin(), left.end(), "lib.fpl.bak"));
+      ASSERT_EQ(test_support::fileNames(dir), left) << fault.what;
+      ASSERT_EQ(session.openLibrary.path, libPath) << fault.what;
+      ASSERT_EQ(session.openLibrary.changed, 1) << fault.what;
+      if (plain && !renaming) {
+        ASSERT_EQ(fileText(backupPath), "older backup") << fault.what;
+      }
+    }
+  }
+
+  for (bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "with hard links" : "without hard links");
+    writeFile(libPath, "old library");
+    writeFile(backupPath, "older backup");
+    session.openLibrary.path = libPath;
+    session.openLibrary.changed = 1;
+    platform::WriteFaults faults;
+    faults.noHardLinks = !hardLinks;
+    platform::setWriteFaults(faults);
+    EXPECT_EQ(save(), "\n  save complete\n");
+    platform::setWriteFaults({});
+    EXPECT_EQ(fileText(libPath), newText);
+    EXPECT_EQ(fileText(backupPath), "old library");
+    EXPECT_EQ(test_support::fileNames(dir),
+              (std::vector<std::string>{"lib.fpl", "lib.fpl.bak", "other.fpl"}));
+  }
+}
+
+TEST_F(SaveTest, TheReplacedFileKeepsItsModeBits) {
+  std::string other = dir + "/other.fpl";
+  writeFile(other, "other library");
+  chmod(other.c_str(), 0640);
+  chmod(libPath.c_str(), 0604);
+  EXPECT_EQ(save(), "\n  save complete\n");
+  session.openLibrary.changed = 1;
+  EXPECT_EQ(save(other), "\n  save complete\n");
+  struct stat st;
+  ASSERT_EQ(stat(libPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_EQ(stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SaveTest, PlainSaveWriteFailureTouchesNoFile) {
   writeFile(backupPath, "older backup");
   // Enough pins for more than one block of output.
   session.openLibrary.footprints[0]->pins.resize(200);
@@ -287,7 +385,8 @@ TEST_F(SaveTest, PlainSaveWriteFailurePutsThePreviousFileBack) {
   };
   EXPECT_EXIT(saveWithSizeLimit(), testing::ExitedWithCode(0), "");
   EXPECT_EQ(fileText(libPath), "old library");
-  EXPECT_FALSE(exists(backupPath));
+  EXPECT_EQ(fileText(backupPath), "older backup");
+  EXPECT_EQ(test_support::fileNames(dir), (std::vector<std::string>{"lib.fpl", "lib.fpl.bak"}));
 }
 
 // Save As writes a library cut at the footprint limit whole under its new

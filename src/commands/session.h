@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "library/footprint.h"
+#include "library/work_files.h"
 #include "platform/platform.h"
 
-constexpr const char* DIR_LIST_FILE = "KestrinDirList.txt";
-constexpr const char* CMD_LIST_FILE = "KestrinCmdList.txt";
-constexpr const char* TEMP_LIBRARY_FILE = "KestrinTempLib.fpt";
 constexpr size_t MAX_FILE_NAME_LENGTH = 127;  // libraryFileName, libraryDirectory, savePath
 constexpr size_t MAX_LINE_LENGTH = 255;       // command lines, words, dirListItem
 
@@ -32,6 +30,9 @@ struct Session {
   // another stream. Once it has ended it stays ended.
   FILE* keyboard = nullptr;
   bool keyboardEnded = false;
+  // What is left of a line typed at the terminal, with its line end, while
+  // it is handed out in pieces of at most MAX_LINE_LENGTH characters.
+  std::string typedRest;
 
   // Set by Quit: the session loop returns before it reads another line.
   bool quitRequested = false;

@@ -200,14 +200,14 @@ std::string fontPath(bool& fromEnvironment) {
   fromEnvironment = value && *value;
   if (!fromEnvironment) return FONT_FILE_NAME;
   std::string path = value;
-  if (path.back() != platform::pathSeparator()) path += platform::pathSeparator();
+  if (!platform::isPathSeparator(path.back())) path += platform::pathSeparator();
   return path + FONT_FILE_NAME;
 }
 
-// Opens a font file that can be read: a directory of that name opens on some
-// systems but yields a read error at once, and counts as not found.
+// Opens a font file that can be read: a directory, FIFO or device of that
+// name counts as not found.
 platform::File openFont(const std::string& path, FileSource& source) {
-  platform::File file = platform::openText(path, "r");
+  platform::File file = platform::openReadableText(path);
   if (!file) return file;
   source.file = file.get();
   source.size = fread(source.buffer.data(), 1, source.buffer.size(), file.get());

@@ -9,8 +9,7 @@
 
 #include "library/footprint.h"
 #include "library/line_reader.h"
-
-constexpr const char* ERROR_LIST_FILE = "KestrinErrList.txt";
+#include "library/work_files.h"
 
 // Everything that lives for one load; nothing of it outlives the load except
 // what the duplicate-name check copies into the Library.

@@ -35,7 +35,7 @@ namespace {
 // them. False when it cannot be opened or read (a directory in its place).
 bool readErrorList(std::string& text) {
   text.clear();
-  platform::File listFile = platform::openText(ERROR_LIST_FILE, "r");
+  platform::File listFile = platform::openText(workFiles().errorList, "r");
   if (!listFile) return false;
   char piece[4096];
   size_t got;
@@ -50,7 +50,8 @@ int loadLibrary(std::string& path, Library& library, LoadStop onStop) {
   // name, so it is not loaded at all.
   addDefaultExtension(path, LIBRARY_EXTENSION);
   if (path.size() > MAX_PATH_LENGTH) return -1;
-  platform::File stream = openLibraryFile(path, "r");
+  // Only a regular file: a FIFO would wait for a writer, a device never end.
+  platform::File stream = platform::openReadableText(path);
   if (!stream) return -1;
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
@@ -67,7 +68,7 @@ int loadLibrary(std::string& path, Library& library, LoadStop onStop) {
   }
   stream.reset();
   if (!readable) return -1;
-  g_openErrorList = platform::openText(ERROR_LIST_FILE, "w");
+  g_openErrorList = platform::openText(workFiles().errorList, "w");
   load.errorStream = g_openErrorList.get();
   uint32_t read = readLibrary(load, library);
   load.errorStream = nullptr;

@@ -3,11 +3,14 @@
 // and small library builders.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "library/console.h"
 #include "library/footprint.h"
@@ -171,6 +175,20 @@ inline bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// Every name in the directory but "." and "..", hidden ones included, sorted.
+inline std::vector<std::string> fileNames(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 inline Footprint& addFootprint(Library& library, const std::string& name,
                                uint32_t errorCount = 0) {
   library.footprints.push_back(std::make_unique<Footprint>());
@@ -190,6 +208,124 @@ inline Pad pad(uint32_t shape, double width, double len1 = 0, double len2 = 0, d
   p.radius = radius;
   p.connect = connect;
   return p;
+}
+
+// How expectSameFootprint compares lengths: `expected` maps a length of the
+// wanted footprint to the one the other should hold (a write and a read back
+// round it, say); with a tolerance the two may differ by that much.
+struct LengthMatch {
+  std::function<double(double)> expected;
+  double tolerance = 0;
+};
+
+inline void expectSameLength(double got, double want, const LengthMatch& lengths,
+                             const std::string& what) {
+  const double expected = lengths.expected ? lengths.expected(want) : want;
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(got)) << what << ": " << got;
+  } else if (got != expected && lengths.tolerance > 0) {
+    EXPECT_NEAR(got, expected, lengths.tolerance) << what;
+  } else {
+    EXPECT_EQ(got, expected) << what;
+  }
+}
+
+// Every field of the two footprints is the same, lengths compared as told.
+inline void expectSameFootprint(const Footprint& got, const Footprint& want,
+                                const LengthMatch& lengths = {}) {
+  const std::string n = want.name + ": ";
+  auto length = [&](double a, double b, const std::string& what) {
+    expectSameLength(a, b, lengths, n + what);
+  };
+  EXPECT_EQ(got.name, want.name);
+  EXPECT_EQ(got.author, want.author) << n;
+  EXPECT_EQ(got.source, want.source) << n;
+  EXPECT_EQ(got.description, want.description) << n;
+  EXPECT_EQ(got.flags, want.flags) << n;
+  EXPECT_EQ(got.units, want.units) << n;
+  EXPECT_EQ(got.centroidType, want.centroidType) << n;
+  EXPECT_EQ(got.centroidAngle, want.centroidAngle) << n;
+  EXPECT_EQ(got.refAngle, want.refAngle) << n;
+  EXPECT_EQ(got.valueAngle, want.valueAngle) << n;
+  EXPECT_EQ(got.nameFlags, want.nameFlags) << n;
+  EXPECT_EQ(got.errorCount, want.errorCount) << n;
+  EXPECT_EQ(got.declaredPinCount, want.declaredPinCount) << n;
+  for (int i = 0; i < 4; ++i) length(got.selRect[i], want.selRect[i], "selRect");
+  length(got.centroidX, want.centroidX, "centroidX");
+  length(got.centroidY, want.centroidY, "centroidY");
+  length(got.refHeight, want.refHeight, "refHeight");
+  length(got.refWidth, want.refWidth, "refWidth");
+  length(got.refX, want.refX, "refX");
+  length(got.refY, want.refY, "refY");
+  length(got.valueHeight, want.valueHeight, "valueHeight");
+  length(got.valueWidth, want.valueWidth, "valueWidth");
+  length(got.valueX, want.valueX, "valueX");
+  length(got.valueY, want.valueY, "valueY");
+
+  ASSERT_EQ(got.texts.size(), want.texts.size()) << n;
+  for (size_t i = 0; i < want.texts.size(); ++i) {
+    const FootprintText& a = got.texts[i];
+    const FootprintText& b = want.texts[i];
+    EXPECT_EQ(a.text, b.text) << n;
+    length(a.height, b.height, "text height");
+    length(a.x, b.x, "text x");
+    length(a.y, b.y, "text y");
+    EXPECT_EQ(a.angle, b.angle) << n;
+    length(a.strokeWidth, b.strokeWidth, "text strokeWidth");
+    EXPECT_EQ(a.mirror, b.mirror) << n;
+    EXPECT_EQ(a.tag, b.tag) << n;
+  }
+  ASSERT_EQ(got.glueSpots.size(), want.glueSpots.size()) << n;
+  for (size_t i = 0; i < want.glueSpots.size(); ++i) {
+    const GlueSpot& a = got.glueSpots[i];
+    const GlueSpot& b = want.glueSpots[i];
+    EXPECT_EQ(a.tag, b.tag) << n;
+    length(a.diameter, b.diameter, "glue diameter");
+    length(a.x, b.x, "glue x");
+    length(a.y, b.y, "glue y");
+  }
+  ASSERT_EQ(got.polylines.size(), want.polylines.size()) << n;
+  for (size_t i = 0; i < want.polylines.size(); ++i) {
+    const Polyline& a = got.polylines[i];
+    const Polyline& b = want.polylines[i];
+    length(a.width, b.width, "polyline width");
+    length(a.x, b.x, "polyline x");
+    length(a.y, b.y, "polyline y");
+    EXPECT_EQ(a.closed, b.closed) << n;
+    EXPECT_EQ(a.closeStyle, b.closeStyle) << n;
+    ASSERT_EQ(a.corners.size(), b.corners.size()) << n;
+    for (size_t c = 0; c < b.corners.size(); ++c) {
+      length(a.corners[c].x, b.corners[c].x, "corner x");
+      length(a.corners[c].y, b.corners[c].y, "corner y");
+      EXPECT_EQ(a.corners[c].sideStyle, b.corners[c].sideStyle) << n;
+    }
+  }
+  ASSERT_EQ(got.pins.size(), want.pins.size()) << n;
+  for (size_t i = 0; i < want.pins.size(); ++i) {
+    const Pin& a = got.pins[i];
+    const Pin& b = want.pins[i];
+    const std::string pin = "pin " + b.name + " ";
+    EXPECT_EQ(a.name, b.name) << n;
+    length(a.holeDiameter, b.holeDiameter, pin + "holeDiameter");
+    length(a.x, b.x, pin + "x");
+    length(a.y, b.y, pin + "y");
+    EXPECT_EQ(a.angle, b.angle) << n << pin;
+    EXPECT_EQ(a.hasTopPad, b.hasTopPad) << n << pin;
+    EXPECT_EQ(a.hasInnerPad, b.hasInnerPad) << n << pin;
+    EXPECT_EQ(a.hasBottomPad, b.hasBottomPad) << n << pin;
+    EXPECT_EQ(a.flags, b.flags) << n << pin;
+    for (int s = 0; s < PAD_SLOT_COUNT; ++s) {
+      const Pad& p = a.pads[s];
+      const Pad& q = b.pads[s];
+      const std::string slot = pin + "slot " + std::to_string(s) + " ";
+      EXPECT_EQ(p.shape, q.shape) << n << slot;
+      length(p.width, q.width, slot + "width");
+      length(p.len1, q.len1, slot + "len1");
+      length(p.len2, q.len2, slot + "len2");
+      length(p.radius, q.radius, slot + "radius");
+      EXPECT_EQ(p.connect, q.connect) << n << slot;
+    }
+  }
 }
 
 }  // namespace test_support

@@ -7,13 +7,19 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
-// The one character that separates path components.
+// The character the program puts between path components it joins.
 char pathSeparator();
+// Whether `c` separates path components in a path given to the program: on
+// Windows both "\\" and "/" do, elsewhere "/" alone.
+bool isPathSeparator(char c);
 
 // The part after the last separator (the whole path when there is none).
+// Both split at every character isPathSeparator accepts.
 std::string lastComponent(const std::string& path);
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryPart(const std::string& path);
@@ -33,9 +39,96 @@ bool closeFile(File& file);
 // code accepts LF and CR LF; written lines end as the platform's text files do.
 File openText(const std::string& path, const char* mode);
 
-// As openText(path, "r"), but empty also for a file that opens and cannot be
-// read (a directory opens on POSIX; its first read fails).
+// As openText(path, "r"), but only for a regular file: a directory, FIFO,
+// socket or device is refused at once (empty), never waited on.
 File openReadableText(const std::string& path);
+
+// Whether `path` opens for reading, whatever it is; never waits for a FIFO's
+// writer.
+bool opensForReading(const std::string& path);
+
+// The file a path stands for: symbolic links followed to the file they name
+// (which need not exist), the path itself otherwise.
+std::string linkTarget(const std::string& path);
+
+// A file written for the user, put in place whole. The data goes to a new
+// file with a unique name beside the target (symbolic links followed); only
+// when all of it is on the disk does that file take the target's name, in one
+// rename, with the mode bits (and owner, where allowed) of the file it
+// replaces. Until then the target is untouched, and on any failure the
+// temporary file is removed. A target that exists and is neither a regular
+// file nor a directory (a device, a FIFO) is written in place.
+class ReplacingFile {
+ public:
+  // Creates the temporary file: text, with the platform's line ends, or
+  // binary, written byte for byte.
+  enum class Mode { Text, Binary };
+  explicit ReplacingFile(const std::string& path, Mode mode = Mode::Text);
+  ~ReplacingFile();  // abandons whatever was not put in place
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // The stream to write, handed over once; empty when the temporary file
+  // could not be created.
+  File takeStream() { return std::move(stream_); }
+  // The path that gets replaced (links followed).
+  const std::string& target() const { return target_; }
+
+  // Flushes, syncs and closes `stream` (the one taken): true when every
+  // byte written is on the disk. On failure the temporary file is removed
+  // and errno says what failed, here and in the calls below.
+  bool finish(File& stream);
+  // Renames the finished file onto the target and syncs the folder. On
+  // failure the temporary file is removed and the target is as it was.
+  bool putInPlace();
+  // As putInPlace, but the file the target held first keeps its data under
+  // the name `backup`, which must not exist: as a second name of that file
+  // (a hard link) where the file system has them, so that at every instant
+  // the target names a whole file; else that file is moved to `backup` just
+  // before the rename (and moved back should the rename fail).
+  enum class Outcome { Done, BackupFailed, ReplaceFailed };
+  Outcome putInPlaceWithBackup(const std::string& backup);
+  // Removes the temporary file; the target stays as it was.
+  void abandon();
+
+ private:
+  File stream_;
+  std::string target_;
+  std::string temp_;  // empty when written in place
+  int slot_ = -1;     // in the table the termination handler clears
+  intptr_t handle_ = -1;  // the stream's descriptor or handle, for the sync
+  bool finished_ = false;
+};
+
+// Fault injection for tests: writes through ReplacingFile fail once the given
+// number of bytes was taken, the sync or the rename fails, or hard links are
+// taken as unsupported.
+struct WriteFaults {
+  long long failWritesAfter = -1;  // -1: never
+  bool failSync = false;
+  bool failRename = false;
+  bool noHardLinks = false;
+};
+void setWriteFaults(const WriteFaults& faults);
+
+// Termination by a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE; the console's
+// Ctrl-C, Ctrl-Break and close events on Windows): the handler removes these
+// work files and every temporary file of a ReplacingFile in progress, then
+// the program ends as the signal would have ended it.
+void installTerminationCleanup(const std::vector<std::string>& workFiles);
+
+// Removes the temporary file of every ReplacingFile still in progress, as
+// the termination handler does; for an end of the program that skips their
+// destructors (exit).
+void abandonReplacements();
+
+// Takes the advisory lock of the current folder for this process (held
+// until it ends). False when another running process holds it; true also
+// when the folder cannot be locked at all.
+bool lockCurrentFolder();
+
+// This process's id.
+unsigned long processId();
 
 // Attribute bits as the directory search reports them.
 constexpr uint32_t ATTR_READ_ONLY = 0x01;
@@ -72,6 +165,13 @@ bool findNextEntry(DirSearch& search, DirEntry& entry);
 // The directory of the running executable, ending in a separator; empty when
 // it cannot be found.
 std::string executableDirectory();
+
+// Creates the directory `path` and any missing parents, readable and
+// writable by the owner only; true when it exists afterwards.
+bool makeDirectories(const std::string& path);
+
+// True when the stream is a terminal (a console on Windows).
+bool isTerminal(FILE* stream);
 
 // Local calendar time of `t`.
 struct tm localTime(time_t t);

@@ -1,5 +1,6 @@
 // The POSIX side of the platform layer.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ namespace platform {
 
 char pathSeparator() { return '/'; }
 
+bool isPathSeparator(char c) { return c == '/'; }
+
 std::string lastComponent(const std::string& path) {
   size_t at = path.rfind('/');
   return at == std::string::npos ? path : path.substr(at + 1);
@@ -29,6 +32,30 @@ std::string directoryPart(const std::string& path) {
 File openText(const std::string& path, const char* mode) {
   // Binary and text are the same here; reading code strips a CR before LF.
   return File(fopen(path.c_str(), mode));
+}
+
+File openReadableText(const std::string& path) {
+  // Non-blocking, so that opening a FIFO does not wait for its writer; the
+  // regular file it then must be never blocks anyway.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return File();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return File();
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  File stream(fdopen(fd, "r"));
+  if (!stream) close(fd);
+  return stream;
+}
+
+bool opensForReading(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 namespace {
@@ -165,6 +192,21 @@ std::string executableDirectory() {
   if (got <= 0) return std::string();
   return directoryPart(std::string(buffer.data(), static_cast<size_t>(got)));
 }
+
+bool makeDirectories(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) == 0) return !path.empty() && S_ISDIR(st.st_mode);
+  size_t last = path.find_last_not_of('/');
+  if (last == std::string::npos) return false;
+  size_t parentEnd = path.rfind('/', last);
+  if (parentEnd != std::string::npos && parentEnd > 0 &&
+      !makeDirectories(path.substr(0, parentEnd))) {
+    return false;
+  }
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool isTerminal(FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
 
 struct tm localTime(time_t t) {
   struct tm result;

@@ -1,5 +1,8 @@
 // The Windows side of the platform layer, on the Win32 API.
+#include <io.h>
 #include <windows.h>
+
+#include <io.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,19 +14,46 @@ namespace platform {
 
 char pathSeparator() { return '\\'; }
 
+// Windows takes "/" for a separator as well, and people and scripts use both.
+bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+namespace {
+const char* const SEPARATORS = "\\/";
+}  // namespace
+
 std::string lastComponent(const std::string& path) {
-  size_t at = path.rfind('\\');
+  size_t at = path.find_last_of(SEPARATORS);
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 std::string directoryPart(const std::string& path) {
-  size_t at = path.rfind('\\');
+  size_t at = path.find_last_of(SEPARATORS);
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
 File openText(const std::string& path, const char* mode) {
   std::string textMode = std::string(mode) + "t";
   return File(fopen(path.c_str(), textMode.c_str()));
+}
+
+File openReadableText(const std::string& path) {
+  File stream = openText(path, "r");
+  if (!stream) return stream;
+  // Only a file on a disk: a device (CON, NUL) or a pipe could wait for ever
+  // or never end.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream.get())));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return File();
+  int c = getc(stream.get());
+  if (c == EOF && ferror(stream.get())) return File();
+  if (c != EOF) ungetc(c, stream.get());
+  return stream;
+}
+
+bool opensForReading(const std::string& path) {
+  FILE* stream = fopen(path.c_str(), "r");
+  if (!stream) return false;
+  fclose(stream);
+  return true;
 }
 
 namespace {
@@ -111,6 +141,22 @@ std::string executableDirectory() {
   if (got == 0 || got >= MAX_PATH) return std::string();
   return directoryPart(std::string(buffer.data(), got));
 }
+
+bool makeDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  size_t last = path.find_last_not_of("\\/");
+  if (last == std::string::npos) return false;
+  size_t parentEnd = path.find_last_of("\\/", last);
+  if (parentEnd != std::string::npos && parentEnd > 0 && path[parentEnd - 1] != ':' &&
+      !makeDirectories(path.substr(0, parentEnd))) {
+    return false;
+  }
+  return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool isTerminal(FILE* stream) { return stream && _isatty(_fileno(stream)) != 0; }
 
 struct tm localTime(time_t t) {
   struct tm result;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/side_geometry.h"
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
 #include "plot/stroke_text.h"
@@ -41,35 +42,14 @@ int quarterTurnsOf(uint32_t angle) { return static_cast<int>(angle / 90); }
 // A side of non-zero style: a quarter of the axis-parallel ellipse through
 // both ends, clockwise for style 1 and counter-clockwise otherwise.
 void drawSide(LayerFile& layer, double x1, double y1, double x2, double y2, uint32_t style) {
-  if (style == 0 || x1 == x2 || y1 == y2) {
+  QuarterEllipse arc;
+  if (!quarterEllipseOf(x1, y1, x2, y2, style, arc)) {
     drawLine(layer, x1, y1, x2, y2);
     return;
   }
-  const bool clockwise = style == 1;
-  const bool right = x2 > x1;
-  const bool above = y2 > y1;
-  // Of the two corners of the ends' bounding box, the centre is the one the
-  // arc bows away from.
-  bool centreAtSecondX;  // centre (x2, y1), else (x1, y2)
-  double a0;
-  if (right && above) {
-    centreAtSecondX = clockwise;
-    a0 = clockwise ? 180 : 270;
-  } else if (!right && above) {
-    centreAtSecondX = !clockwise;
-    a0 = clockwise ? 270 : 0;
-  } else if (!right && !above) {
-    centreAtSecondX = clockwise;
-    a0 = clockwise ? 0 : 90;
-  } else {
-    centreAtSecondX = !clockwise;
-    a0 = clockwise ? 90 : 180;
-  }
-  const double cx = centreAtSecondX ? x2 : x1;
-  const double cy = centreAtSecondX ? y1 : y2;
-  const double rx = std::fabs(x2 - x1);
-  const double ry = std::fabs(y2 - y1);
-  const double step = clockwise ? -ARC_STEP_DEGREES : ARC_STEP_DEGREES;
+  const double a0 = arc.startDegrees;
+  const double cx = arc.cx, cy = arc.cy, rx = arc.rx, ry = arc.ry;
+  const double step = arc.sweepDegrees < 0 ? -ARC_STEP_DEGREES : ARC_STEP_DEGREES;
 
   double fromX = x1, fromY = y1;
   for (int k = 1; k < ARC_SEGMENTS; ++k) {

@@ -1,6 +1,7 @@
 #include "plot/gerber_header.h"
 
 #include <ctime>
+#include <memory>
 #include <utility>
 
 #include "library/console.h"
@@ -105,7 +106,10 @@ int createLayerFiles(PlotState& plot) {
     const ApertureList& list = plot.apertureLists[layer];
     if (list.entries.empty()) continue;
     std::string path = layerFilePath(plot, layer);
-    platform::File opened = platform::openText(path, "w");
+    // The layer takes its name only once it is complete: a failed plot
+    // leaves the layer files of an earlier one as they were.
+    auto output = std::make_unique<platform::ReplacingFile>(path);
+    platform::File opened = output->takeStream();
     if (!opened) {
       out("\nUnable to create %s !\n", path.c_str());
       result += 100;
@@ -115,6 +119,7 @@ int createLayerFiles(PlotState& plot) {
     result += 1;
     FILE* file = opened.get();
     plot.layerFiles[layer].file = std::move(opened);
+    plot.layerFiles[layer].output = std::move(output);
     writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");
     writeMacros(file, list);
     for (const Aperture& aperture : list.entries) writeApertureDefinition(file, aperture);

@@ -204,16 +204,35 @@ void plotCommandLine(Session& session, Words& words) {
 }
 
 void closeLayerFiles(PlotState& plot) {
+  // The layers are one plot: each goes in place only when all of them were
+  // written whole, so that no layer file of a failed plot looks like a
+  // good one.
+  bool allWritten = true;
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
     writeLayerText(layerFile, "M02*\n", 5);
     // The drawing does not look at each write; a file that lost any of them
-    // (a full disk, say) is incomplete and must not pass for a good plot.
-    bool failed = !flushLayer(layerFile);
+    // (a full disk, say) is incomplete.
+    bool written = flushLayer(layerFile);
     FILE* file = layerFile.file.get();
-    failed = fflush(file) != 0 || ferror(file) != 0 || failed;
-    failed = !platform::closeFile(layerFile.file) || failed;
-    if (failed) out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
+    if (layerFile.output) {
+      written = layerFile.output->finish(layerFile.file) && written;
+    } else {
+      written = fflush(file) == 0 && ferror(file) == 0 && written;
+      written = platform::closeFile(layerFile.file) && written;
+    }
+    layerFile.file.reset();
+    if (!written) {
+      out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
+      allWritten = false;
+    }
+  }
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    std::unique_ptr<platform::ReplacingFile> output = std::move(plot.layerFiles[layer].output);
+    if (!output || !allWritten) continue;
+    if (!output->putInPlace()) {
+      out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
+    }
   }
 }

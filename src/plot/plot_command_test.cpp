@@ -46,16 +46,8 @@ struct PlotFixture : ::testing::Test {
     return test_support::captured([&] { plotCommand(session, words); });
   }
 
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  // Hidden names included: no temporary file may stay behind.
+  std::vector<std::string> files() const { return test_support::fileNames(dir); }
 
   std::string created(const char* layer) const {
     char line[512];
@@ -230,14 +222,59 @@ TEST_F(PlotFixture, CoordinateFormatHoldsTheFarthestCoordinateOfThePlot) {
   }
 }
 
-TEST_F(PlotFixture, LostWritesAreReportedWhenTheFileIsClosed) {
+TEST_F(PlotFixture, LostWritesAreReportedAndReplaceNoLayerFile) {
   add("A1");
-  // Every write to this file fails with "no space left".
+  // Every write to this file fails with "no space left": a device is
+  // written in place, and the report comes when it is closed.
   ASSERT_EQ(symlink("/dev/full", (dir + "parts_Silk.gbr").c_str()), 0);
+  test_support::writeFile(dir + "parts_Top.gbr", "earlier plot");
   char unable[512];
   snprintf(unable, sizeof unable, "\nUnable to write %s !\n", (dir + "parts_Silk.gbr").c_str());
   EXPECT_EQ(plot({"*"}), created("Top") + created("Silk") + "\n  A1                   plotted\n" + unable);
-  EXPECT_EQ(fileText(dir + "parts_Top.gbr").substr(0, 4), "G04 ");
+  // The Top layer was written whole, but a plot with a lost layer is no plot.
+  EXPECT_EQ(fileText(dir + "parts_Top.gbr"), "earlier plot");
+  EXPECT_EQ(files(), (std::vector<std::string>{"parts_Silk.gbr", "parts_Top.gbr"}));
+}
+
+TEST_F(PlotFixture, AWriteFailingAtAnyByteLeavesTheEarlierPlot) {
+  add("A1");
+  plot({"*"});
+  const std::string top = fileText(dir + "parts_Top.gbr");
+  const std::string silk = fileText(dir + "parts_Silk.gbr");
+  ASSERT_FALSE(top.empty());
+  ASSERT_FALSE(silk.empty());
+  test_support::writeFile(dir + "parts_Top.gbr", "earlier top");
+  test_support::writeFile(dir + "parts_Silk.gbr", "earlier silk");
+  // Each layer file is written through a stream of its own, so one limit
+  // lands in the Top file and in the Silk file alike.
+  const long long longest = static_cast<long long>(std::max(top.size(), silk.size()));
+  for (long long n = 0; n < longest; ++n) {
+    platform::WriteFaults faults;
+    faults.failWritesAfter = n;
+    platform::setWriteFaults(faults);
+    std::string console = plot({"*"});
+    platform::setWriteFaults({});
+    ASSERT_NE(console.find("Unable to write"), std::string::npos) << n;
+    ASSERT_EQ(fileText(dir + "parts_Top.gbr"), "earlier top") << n;
+    ASSERT_EQ(fileText(dir + "parts_Silk.gbr"), "earlier silk") << n;
+    ASSERT_EQ(files(), (std::vector<std::string>{"parts_Silk.gbr", "parts_Top.gbr"})) << n;
+  }
+  for (const char* fault : {"sync", "rename"}) {
+    SCOPED_TRACE(fault);
+    platform::WriteFaults faults;
+    faults.failSync = std::string(fault) == "sync";
+    faults.failRename = std::string(fault) == "rename";
+    platform::setWriteFaults(faults);
+    std::string console = plot({"*"});
+    platform::setWriteFaults({});
+    EXPECT_NE(console.find("Unable to write"), std::string::npos);
+    EXPECT_EQ(fileText(dir + "parts_Top.gbr"), "earlier top");
+    EXPECT_EQ(fileText(dir + "parts_Silk.gbr"), "earlier silk");
+    EXPECT_EQ(files(), (std::vector<std::string>{"parts_Silk.gbr", "parts_Top.gbr"}));
+  }
+  plot({"*"});
+  EXPECT_EQ(fileText(dir + "parts_Top.gbr").size(), top.size());
+  EXPECT_EQ(fileText(dir + "parts_Silk.gbr").size(), silk.size());
 }
 
 TEST_F(PlotFixture, UnwritableDirectoryReportsEveryLayer) {

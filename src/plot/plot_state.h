@@ -70,8 +70,11 @@ struct ApertureList {
 constexpr double POINT_UNSET = 1000000.0;
 
 struct LayerFile {
-  platform::File file;
-  // What is written waits here and goes to the file in large blocks
+  platform::File file;  // where the drawing goes
+  // The file being written for this layer, put in place by closeLayerFiles
+  // only when the whole plot was written (none for a stream a test supplies).
+  std::unique_ptr<platform::ReplacingFile> output;
+  // What is written waits here and goes to `file` in large blocks
   // (writeLayerText, flushLayer); after a block failed to go, nothing more
   // is written.
   std::unique_ptr<char[]> pending;

@@ -5,6 +5,7 @@
 #include "commands/dir.h"
 #include "commands/edit.h"
 #include "commands/extract.h"
+#include "commands/kicad.h"
 #include "commands/list.h"
 #include "commands/open.h"
 #include "commands/quit.h"
@@ -20,39 +21,46 @@ namespace {
 
 const Command COMMANDS[] = {
     {"Add", {"A", "AD"}, {{"Add <name> <pname>", "Add footprint(s) <pname> from lib <name>"}},
-     addCommand},
+     addCommand, InBlock::Stored, Completes::File},
     {"Clean", {"C", "CL"},
-     {{"Clean <pname>", "Delete footprint(s) <pname> containing data errors"}}, cleanCommand},
+     {{"Clean <pname>", "Delete footprint(s) <pname> containing data errors"}}, cleanCommand,
+     InBlock::Stored, Completes::Footprint},
     {"Del", {"DE"}, {{"Del <pname> [n]", "Delete footprint(s) <pname> from database"}},
-     delCommand},
-    {"Dir", {"DI"}, {{"Dir [<fname>]", "Directory list (default: \"*.fpl\")"}}, dirCommand},
+     delCommand, InBlock::Stored, Completes::Footprint},
+    {"Dir", {"DI"}, {{"Dir [<fname>]", "Directory list (default: \"*.fpl\")"}}, dirCommand,
+     InBlock::Stored, Completes::File},
     {"End", {"EN"}, {{"End", "End script file processing or ForEach block"}},
      [](Session& session, Words&) { endCommand(session); }, InBlock::EndsBlock},
     {"Extract", {"EX"},
      {{"Extract <ename>", "Extract and load the footprint cache from project",
        "file <ename> (default extension = .FPC)"}},
-     extractCommand},
+     extractCommand, InBlock::Stored, Completes::File},
     {"For", {"F", "FO"}, {{"For", "ForEach block begin. One pass per Dir list item"}},
      [](Session& session, Words&) { forCommand(session); }, InBlock::Refused},
     {"Help", {"?", "H", "HE"}, {{"Help or ?", "Help (this list)"}},
      [](Session&, Words&) { printHelp(); }},
+    {"KiCad", {"K", "KI"},
+     {{"KiCad <folder> [<pname>]", "Export footprints to KiCad library <folder>.pretty"}},
+     [](Session& session, Words& words) { kicadCommand(session, words); }, InBlock::Stored,
+     Completes::File, InHelp::Unlisted},
     {"List", {"L", "LI"},
      {{"List", "List library footprints"},
       {"List <pname>", "List footprint(s) <pname> details"},
       {"List <name> <pname>", "List footprint(s) <pname> details of file <name>"}},
-     listCommand},
-    {"Open", {"O", "OP"}, {{"Open <name>", "Open library <name>"}}, openCommand},
+     listCommand, InBlock::Stored, Completes::FileOrFootprint},
+    {"Open", {"O", "OP"}, {{"Open <name>", "Open library <name>"}}, openCommand,
+     InBlock::Stored, Completes::File},
     {"Plot", {"P", "PL"},
      {{"Plot [/sw] [<pname>] ...", "Plot footprints to Gerber (default pname = * (all))",
        "(Plot /? for switch details)"}},
-     plotCommandLine},
+     plotCommandLine, InBlock::Stored, Completes::Footprints},
     {"Quit", {"Q", "QU"}, {{"Quit", "Quit Kestrin"}}, quitCommand},
     {"Ren", {"RE"}, {{"Ren <n1> <n2> [n]", "Rename the Nth footprint named <n1> to <n2> (default n=1)"}},
-     renCommand},
+     renCommand, InBlock::Stored, Completes::Footprint},
     {"Rot", {"RO"},
      {{"Rot <pname> <angle>", "Rotate footprint <pname> <angle> degrees and save as",
        "as new footprint named \"name_Rangle\""}},
-     rotCommand},
+     rotCommand, InBlock::Stored, Completes::Footprint},
     {"Sort", {"SO"},
      {{"Sort [-]", "Sort footprints by name in alpha order (A->Z)",
        "Reverse sort (Z->A) if - parameter entered"}},
@@ -60,8 +68,9 @@ const Command COMMANDS[] = {
     {"Save", {"SA"},
      {{"Save", "Save library file. Source renamed <name>.fpl.bak"},
       {"Save <name>", "Save As library to <name>"}},
-     saveCommand},
-    {"Test", {"T", "TE"}, {{"Test <name>", "Test library file <name>"}}, testCommand},
+     saveCommand, InBlock::Stored, Completes::File},
+    {"Test", {"T", "TE"}, {{"Test <name>", "Test library file <name>"}}, testCommand,
+     InBlock::Stored, Completes::File},
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

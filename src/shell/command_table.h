@@ -24,6 +24,22 @@ enum class InBlock {
   Refused,  // refused: blocks do not nest
 };
 
+// What Tab completes among a command's arguments at the prompt.
+enum class Completes {
+  Nothing,
+  File,             // word 1 names a file
+  Footprint,        // word 1 names footprints of the open library
+  FileOrFootprint,  // word 1 names either (List <pname>, List <name> <pname>)
+  Footprints,       // every word but the /switches names footprints
+};
+
+// Whether Help lists the row. The help text is fixed; a command added to it
+// later documents itself instead (its usage without arguments).
+enum class InHelp {
+  Listed,
+  Unlisted,
+};
+
 constexpr size_t MAX_COMMAND_KEYS = 3;
 constexpr size_t MAX_HELP_LINES = 3;
 
@@ -38,6 +54,8 @@ struct Command {
   HelpLine help[MAX_HELP_LINES];  // unused entries have a null syntax
   void (*run)(Session& session, Words& words);
   InBlock inBlock = InBlock::Stored;
+  Completes completes = Completes::Nothing;
+  InHelp inHelp = InHelp::Listed;
 };
 
 // Every row, in the order of the help text.

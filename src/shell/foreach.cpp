@@ -69,13 +69,13 @@ void forCommand(Session& session) {
   }
   if (!confirmQuestion(session, "Run?")) return;
   session.forEachActive = true;
-  session.dirListStream = platform::openText(DIR_LIST_FILE, "r");
+  session.dirListStream = platform::openText(workFiles().dirList, "r");
   if (!session.dirListStream) {
     out("\n  Can't open dir list");
     session.forEachActive = false;
     return;
   }
-  session.cmdListStream = platform::openText(CMD_LIST_FILE, "r");
+  session.cmdListStream = platform::openText(workFiles().cmdList, "r");
   if (!session.cmdListStream) {
     out("\n  Can't read Cmd list");
     endBlock(session);
@@ -86,7 +86,7 @@ void forCommand(Session& session) {
 }
 
 bool captureBlock(Session& session) {
-  session.cmdListStream = platform::openText(CMD_LIST_FILE, "w");
+  session.cmdListStream = platform::openText(workFiles().cmdList, "w");
   if (!session.cmdListStream) {
     session.forEachActive = false;
     return false;

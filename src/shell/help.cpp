@@ -21,6 +21,7 @@ void printHelp() {
   out("\n\n    Librarian commands:\n");
   bool first = true;
   for (const Command& command : commands()) {
+    if (command.inHelp == InHelp::Unlisted) continue;
     for (const HelpLine& entry : command.help) {
       if (!entry.syntax) continue;
       if (!first) out("\n");  // the empty line between entries

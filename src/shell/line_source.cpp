@@ -1,7 +1,10 @@
 #include "shell/line_source.h"
 
+#include <algorithm>
+
 #include "library/console.h"
 #include "shell/foreach.h"
+#include "shell/line_editor.h"
 
 namespace {
 
@@ -68,6 +71,43 @@ void cutAtLineEnd(std::string& line) {
   if (at != std::string::npos) line.resize(at);
 }
 
+bool atTerminal(const Session& session) {
+  return !session.keyboard && consoleStream() == stdout && lineEditorReady();
+}
+
+// The typed line, cut as readCommandLine cuts a line of a stream: past the
+// limit the rest is dropped, and a line of exactly the limit leaves its line
+// end to be read as an empty line.
+void takeTypedLine(Session& session, std::string& line, bool* cut) {
+  std::string& rest = session.typedRest;
+  size_t end = rest.find('\n');
+  line = rest.substr(0, std::min(end, MAX_LINE_LENGTH));
+  bool dropped = end > MAX_LINE_LENGTH;
+  rest.erase(0, end < MAX_LINE_LENGTH || dropped ? end + 1 : end);
+  if (cut) *cut = dropped;
+}
+
+// Reads at the terminal through the line editor. The prompt's last line is
+// the editor's; after Ctrl-C the prompt is shown again.
+bool readTypedLine(Session& session, const std::string& prompt, bool commandLine,
+                   std::string& line, bool* cut) {
+  size_t lastLine = prompt.rfind('\n');
+  lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
+  for (;;) {
+    outText(prompt.substr(0, lastLine).c_str());
+    outFlush();
+    std::string typed;
+    EditedLine result =
+        readEditedLine(prompt.substr(lastLine), commandLine ? &session : nullptr, typed);
+    if (result == EditedLine::Ended) return false;
+    if (result == EditedLine::Typed) {
+      session.typedRest = typed + "\n";
+      takeTypedLine(session, line, cut);
+      return true;
+    }
+  }
+}
+
 }  // namespace
 
 bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
@@ -76,25 +116,31 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
 
 bool readWholeLine(FILE* stream, std::string& line) { return readLine(stream, line, 0); }
 
-bool readKeyboardLine(Session& session, std::string& line, bool* cut) {
-  outFlush();
+bool readKeyboardLine(Session& session, const std::string& prompt, bool commandLine,
+                      std::string& line, bool* cut) {
   line.clear();
   if (cut) *cut = false;
+  if (!session.keyboardEnded && session.typedRest.empty() && atTerminal(session)) {
+    if (readTypedLine(session, prompt, commandLine, line, cut)) return true;
+    session.keyboardEnded = true;
+    return false;
+  }
+  outText(prompt.c_str());
+  outFlush();
   if (session.keyboardEnded) return false;
-  if (!readCommandLine(session.keyboard ? session.keyboard : stdin, line, cut)) {
+  if (!session.typedRest.empty()) {
+    takeTypedLine(session, line, cut);
+  } else if (!readCommandLine(session.keyboard ? session.keyboard : stdin, line, cut)) {
     session.keyboardEnded = true;
     return false;
   }
   return true;
 }
 
-void showPrompt(const Session& session) {
-  if (session.blockCapture) {
-    out("\n\nBuild> ");
-  } else if (!session.scriptRunning()) {
-    out("\n\n");
-    out("Cmd> ");
-  }
+std::string keyboardPrompt(const Session& session) {
+  if (session.blockCapture) return "\n\nBuild> ";
+  if (!session.scriptRunning()) return "\n\nCmd> ";
+  return std::string();
 }
 
 bool nextCommandLine(Session& session, std::string& line) {
@@ -108,9 +154,8 @@ bool nextCommandLine(Session& session, std::string& line) {
     haveLine = readCommandLine(session.commandSource.get(), line, &cut);
     if (!haveLine) session.commandSource.reset();
   }
-  if (!haveLine) {
-    showPrompt(session);
-    if (!readKeyboardLine(session, line, &cut)) return false;
+  if (!haveLine && !readKeyboardLine(session, keyboardPrompt(session), true, line, &cut)) {
+    return false;
   }
   if (cut) out("\n  Line longer than %zu characters, the rest was dropped", MAX_LINE_LENGTH);
   cutAtLineEnd(line);
@@ -121,9 +166,8 @@ bool nextCommandLine(Session& session, std::string& line) {
 bool confirmQuestion(Session& session, const std::string& question) {
   if (session.scriptRunning() || session.forEachActive) return true;
   for (;;) {
-    out("\n  (Y/N) %s ", question.c_str());
     std::string answer;
-    if (!readKeyboardLine(session, answer)) return false;
+    if (!readKeyboardLine(session, "\n  (Y/N) " + question + " ", false, answer)) return false;
     size_t at = answer.find_first_not_of(' ');
     char first = at == std::string::npos ? '\0' : answer[at];
     if (first == 'Y' || first == 'y') return true;

@@ -18,13 +18,18 @@ bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LE
 // As readLimitedLine, but the whole line whatever its length.
 bool readWholeLine(FILE* stream, std::string& line);
 
-// A line from the session's keyboard, at most MAX_LINE_LENGTH characters: the
-// rest of a longer line is read and dropped (`cut` says so). Output is
-// flushed before every read so prompts and questions show. False once the
-// keyboard has ended.
-bool readKeyboardLine(Session& session, std::string& line, bool* cut = nullptr);
+// Prints `prompt`, flushes the output so that it shows, and reads a line from
+// the session's keyboard: at most MAX_LINE_LENGTH characters, the rest of a
+// longer line is read and dropped (`cut` says so). When the keyboard is
+// standard input and standard input and output are terminals, the line is
+// edited there (line_editor.h); a command line (not an answer) goes into the
+// history and is completed with Tab. False once the keyboard has ended.
+bool readKeyboardLine(Session& session, const std::string& prompt, bool commandLine,
+                      std::string& line, bool* cut = nullptr);
 
-void showPrompt(const Session& session);
+// "\n\nBuild> " while a block is captured, else "\n\nCmd> " at the
+// keyboard; nothing while a script supplies the lines.
+std::string keyboardPrompt(const Session& session);
 
 // The next command line, cut at its first LF and CR: from the running block,
 // else the script, else the keyboard. An ended block gives one empty line.

@@ -12,12 +12,18 @@
 // Bounds that keep one input fast: the first 50 lines of the input, at most
 // 200 lines run (ForEach passes included), no Rot or Add once the open
 // library holds more than 128 footprints, and at most three small Plots.
+// After the commands, the invariant users rely on: Save As to a fresh name
+// either refuses with a message, or writes a file whose fresh load gives back
+// every footprint exactly as it was in memory (lengths as the file's number
+// format rounds them), compared with the test support's footprint comparison.
+//
 // Lines that would leave the scratch directory (a word with a path separator
 // or "..", except Plot switches and patterns) are skipped. Quit ends the
 // session as it does at the prompt. Fatal stops are thrown and
 // caught, so one input's stop does not end the run. After every input the
 // scratch directory is put back as it was set up.
 #include <dirent.h>
+#include <gtest/gtest-spi.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +37,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/save.h"
 #include "commands/session.h"
 #include "font/stroke_font.h"
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/loader.h"
+#include "library/test_support.h"
+#include "library/writer.h"
 #include "shell/command_table.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
@@ -391,6 +400,63 @@ std::string scriptOf(const uint8_t* data, size_t size) {
   return script;
 }
 
+const char* const ROUND_TRIP_FILE = "kestrin-round-trip.fpl";
+
+// What the file holds of a length: its number as written, read back in the
+// footprint's unit.
+double readBack(double inches, bool mil) {
+  std::string text = formatNumber(inches * (mil ? INCH_TO_MIL : INCH_TO_NM));
+  return strtod(text.c_str(), nullptr) * (mil ? MIL_TO_INCH : NM_TO_INCH);
+}
+
+[[noreturn]] void roundTripFailure(const std::string& what) {
+  fprintf(stderr, "session_fuzz: Save did not round-trip: %s\n", what.c_str());
+  abort();
+}
+
+void checkSaveReadsBack(Session& session) {
+  unlink(ROUND_TRIP_FILE);
+  const Library& library = session.openLibrary;
+  std::string printed;
+  {
+    test_support::MemoryStream console;
+    FILE* previous = consoleStream();
+    setConsoleStream(console.stream());
+    Words words = {"Save", ROUND_TRIP_FILE};
+    saveCommand(session, words);
+    setConsoleStream(previous);
+    printed = console.text();
+  }
+  if (printed.find("save complete") == std::string::npos) {
+    if (printed.empty()) roundTripFailure("Save wrote nothing and said nothing");
+    return;
+  }
+  Library reloaded;
+  std::string path = ROUND_TRIP_FILE;
+  int read = loadLibrary(path, reloaded);
+  if (read < 0 || static_cast<uint32_t>(read) != library.count()) {
+    roundTripFailure("the file holds " + std::to_string(read) + " footprints, the library " +
+                     std::to_string(library.count()));
+  }
+  if (reloaded.errorCount != 0) roundTripFailure("the file reads with data errors");
+  testing::TestPartResultArray failures;
+  {
+    testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+    for (uint32_t i = 0; i < library.count(); ++i) {
+      Footprint want = *library.footprints[i];
+      const Footprint& got = *reloaded.footprints[i];
+      // Derived, not stored: the name checks are made again by the load, and
+      // a footprint without a units record is written in NM.
+      want.nameFlags = got.nameFlags;
+      const bool mil = want.units == UNITS_MIL;
+      if (!mil) want.units = UNITS_NM;
+      test_support::expectSameFootprint(got, want, {[mil](double x) { return readBack(x, mil); }});
+    }
+  }
+  if (failures.size() > 0) roundTripFailure(failures.GetTestPartResult(0).message());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -440,6 +506,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       session.commandSource.reset(fmemopen(&script[0], script.size(), "r"));
       if (!session.commandSource) abort();
     }
+    bool stopped = false;
     try {
       int plotsLeft = MAX_PLOTS;
       size_t linesRun = 0;
@@ -448,6 +515,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return mayRun(running, line, plotsLeft);
       });
     } catch (const FatalStop&) {
+      stopped = true;
+    }
+    if (!stopped) {
+      try {
+        checkSaveReadsBack(session);
+      } catch (const FatalStop&) {
+      }
     }
     session.commandSource.reset();
     session.dirListStream.reset();

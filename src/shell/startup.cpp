@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "commands/list.h"
@@ -37,8 +38,14 @@ int runKestrin(int argc, char** argv) {
   out("\n      Kestrin - a Librarian for %s\n       Ver %1.2lf%c\n", EDITOR_NAME,
       PROGRAM_VERSION, PROGRAM_RELEASE);
   atexit(cleanupWorkFiles);
-  remove(DIR_LIST_FILE);
-  remove(CMD_LIST_FILE);
+  // The first instance in a folder keeps the documented work file names; a
+  // further one running there at the same time uses names of its own.
+  if (!platform::lockCurrentFolder()) {
+    tagWorkFiles("-" + std::to_string(platform::processId()));
+  }
+  platform::installTerminationCleanup(workFiles().all());
+  remove(workFiles().dirList.c_str());
+  remove(workFiles().cmdList.c_str());
 
   loadStrokeFont();
 

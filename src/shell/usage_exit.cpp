@@ -7,6 +7,7 @@
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/loader.h"
+#include "platform/platform.h"
 #include "shell/startup.h"
 
 namespace {
@@ -31,11 +32,12 @@ void cleanupWorkFiles() {
   Session* session = activeSession();
   // Closed first: an open file cannot be removed everywhere.
   if (session) session->dirListStream.reset();
-  remove(DIR_LIST_FILE);
+  remove(workFiles().dirList.c_str());
   if (session) session->cmdListStream.reset();
-  remove(CMD_LIST_FILE);
+  remove(workFiles().cmdList.c_str());
   closeOpenErrorList();
-  remove(ERROR_LIST_FILE);
-  remove(TEMP_LIBRARY_FILE);
+  remove(workFiles().errorList.c_str());
+  remove(workFiles().tempLibrary.c_str());
+  platform::abandonReplacements();
   outFlush();
 }

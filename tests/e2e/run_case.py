@@ -53,7 +53,8 @@ its suite (and says how many); run here with --wine, such a case is skipped.
 
 In expected texts a line may contain {{ANY}}, which matches any run of
 characters within that line (for clock times). The work files of the program
-must never remain, whatever the case says.
+and the temporary files of its writes must never remain, whatever the case
+says.
 """
 import argparse
 import os
@@ -113,6 +114,8 @@ def main():
     options = parser.parse_args()
     status = run_case(options)
     variants_path = os.path.join(options.case, "variants")
+    if options.wine and os.path.exists(variants_path + ".win"):
+        variants_path += ".win"
     if status == 0 and os.path.exists(variants_path):
         for line in read(variants_path, "r").splitlines():
             if line.strip():
@@ -265,6 +268,13 @@ def run_case(options, variant_args=None):
             if os.path.exists(os.path.join(work, name)):
                 ok = False
                 print("file should not exist: %s" % name)
+        # Nor may a temporary file of a write (".<name>.<random>.tmp").
+        for root, _, names in os.walk(work):
+            for name in names:
+                if re.fullmatch(r"\..+\.[a-z0-9]{8}\.tmp", name):
+                    ok = False
+                    print("temporary file left behind: %s" %
+                          os.path.relpath(os.path.join(root, name), work))
 
         check_path, _ = part("check")
         if os.path.exists(check_path):

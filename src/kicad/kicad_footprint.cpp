@@ -1,0 +1,482 @@
+#include "kicad/kicad_footprint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "kicad/kicad_text.h"
+#include "library/side_geometry.h"
+
+namespace kicad {
+
+namespace {
+
+const double PI = std::acos(-1.0);
+const double DEG_TO_RAD = PI / 180.0;
+
+// The pen of the courtyard rectangle that stands for the selection rectangle.
+constexpr double COURTYARD_WIDTH_MM = 0.05;
+// Plot draws a glue spot of a smaller (or no) diameter at this size.
+constexpr double MIN_GLUE_DIAMETER = 0.002;
+constexpr double DEFAULT_GLUE_DIAMETER = 0.02;
+// The chamfer, as a share of the side, that turns a square into the regular
+// octagon of the same size across flats: (1 - 1/sqrt 2).
+const double OCTAGON_CHAMFER_RATIO = 1.0 - std::sqrt(0.5);
+
+// KiCad keeps every length as a whole number of nanometres.
+long long nanometres(double inches) { return std::llround(inches * INCH_TO_NM); }
+
+// A margin is a difference of two held lengths, not a held length itself:
+// it is written to KiCad's resolution, so that 0.034 - 0.030 in of a mask
+// gives 0.0508 mm rather than 0.050800000000000047.
+std::string marginText(double inches) { return decimal(nanometres(inches) / 1e6); }
+
+std::string point(double x, double y) { return millimetres(x) + " " + millimetres(-y); }
+
+bool realShape(const Pad& pad) { return pad.shape >= SHAPE_ROUND && pad.shape <= SHAPE_OCTAGON; }
+
+double alongLength(const Pad& pad) { return pad.len1 + pad.len2; }
+
+// Whether two pads draw the same picture at the same pin (len1 and len2
+// count only as their sum, the radius only for a rounded rectangle).
+bool samePicture(const Pad& a, const Pad& b) {
+  if (a.shape != b.shape || nanometres(a.width) != nanometres(b.width)) return false;
+  if (a.shape == SHAPE_RECT || a.shape == SHAPE_ROUNDED_RECT || a.shape == SHAPE_OVAL) {
+    if (nanometres(alongLength(a)) != nanometres(alongLength(b))) return false;
+  }
+  return a.shape != SHAPE_ROUNDED_RECT || nanometres(a.radius) == nanometres(b.radius);
+}
+
+// Whether `opening` is `copper` grown (or shrunk) by one margin on every
+// side, as KiCad grows a pad for its mask and paste openings.
+bool uniformMargin(const Pad& copper, const Pad& opening, double& margin) {
+  if (copper.shape != opening.shape) return false;
+  const long long grownAcross = nanometres(opening.width) - nanometres(copper.width);
+  switch (copper.shape) {
+    case SHAPE_ROUND:
+    case SHAPE_SQUARE:
+      break;
+    case SHAPE_OCTAGON:
+      // KiCad rounds the corners of a grown chamfered pad.
+      if (grownAcross != 0) return false;
+      break;
+    case SHAPE_ROUNDED_RECT:
+      if (2 * (nanometres(opening.radius) - nanometres(copper.radius)) != grownAcross) return false;
+      [[fallthrough]];
+    case SHAPE_RECT:
+    case SHAPE_OVAL:
+      if (nanometres(alongLength(opening)) - nanometres(alongLength(copper)) != grownAcross) {
+        return false;
+      }
+      break;
+    default:
+      return false;
+  }
+  margin = (opening.width - copper.width) / 2;
+  return true;
+}
+
+struct PadGeometry {
+  std::string shape, size, options;
+};
+
+// Shape name, size and shape options of a pad at its pin. Lengths run along
+// the pin's direction (KiCad's x at angle 0), the width across it.
+PadGeometry geometryOf(const Pad& pad) {
+  double sizeX = pad.width, sizeY = pad.width;
+  std::string name, options;
+  switch (pad.shape) {
+    case SHAPE_ROUND:
+      name = "circle";
+      break;
+    case SHAPE_SQUARE:
+      name = "rect";
+      break;
+    case SHAPE_RECT:
+      name = "rect";
+      sizeX = alongLength(pad);
+      break;
+    case SHAPE_ROUNDED_RECT: {
+      name = "roundrect";
+      sizeX = alongLength(pad);
+      const double smaller = std::min(sizeX, sizeY);
+      options = " (roundrect_rratio " + decimal(smaller > 0 ? pad.radius / smaller : 0) + ")";
+      break;
+    }
+    case SHAPE_OVAL:
+      name = "oval";
+      sizeX = alongLength(pad);
+      break;
+    default:  // SHAPE_OCTAGON
+      name = "rect";
+      options = " (chamfer_ratio " + decimal(OCTAGON_CHAMFER_RATIO) +
+                ") (chamfer top_left top_right bottom_left bottom_right)";
+      break;
+  }
+  return {name, millimetres(sizeX) + " " + millimetres(sizeY), options};
+}
+
+enum Side { FRONT = 0, BACK = 1 };
+
+struct KicadPad {
+  std::string number;
+  const char* type = "smd";
+  Pad copper;  // the slot whose shape the pad takes
+  double drill = 0;
+  bool front = false, inner = false, back = false;  // copper layers
+  bool mask[2] = {false, false}, paste[2] = {false, false};
+  bool hasMaskMargin = false, hasPasteMargin = false;
+  double maskMargin = 0, pasteMargin = 0;
+
+  bool onSide(Side side) const { return side == FRONT ? front : back; }
+  bool noCopper() const { return !front && !inner && !back; }
+};
+
+std::string layerList(const KicadPad& pad) {
+  std::string layers;
+  const auto add = [&](const char* layer) { layers += std::string(" \"") + layer + "\""; };
+  if (std::string(pad.type) == "np_thru_hole") {
+    add("*.Cu");
+  } else if (pad.front && pad.inner && pad.back) {
+    add("*.Cu");
+  } else {
+    if (pad.front) add("F.Cu");
+    if (pad.inner) add("*In.Cu");
+    if (pad.back) add("B.Cu");
+  }
+  const auto pair = [&](const bool* flags, const char* both, const char* front, const char* back) {
+    if (flags[FRONT] && flags[BACK]) {
+      add(both);
+    } else if (flags[FRONT]) {
+      add(front);
+    } else if (flags[BACK]) {
+      add(back);
+    }
+  };
+  pair(pad.paste, "*.Paste", "F.Paste", "B.Paste");
+  pair(pad.mask, "*.Mask", "F.Mask", "B.Mask");
+  return layers;
+}
+
+std::string padText(const KicadPad& pad, const Pin& pin) {
+  const PadGeometry geometry = geometryOf(pad.copper);
+  std::string at = point(pin.x, pin.y);
+  if (pin.angle % 360 != 0) at += " " + decimal(static_cast<double>(pin.angle % 360));
+  std::string text = "  (pad " + quoted(pad.number) + " " + pad.type + " " +
+                     geometry.shape + " (at " + at + ") (size " + geometry.size + ")";
+  if (pad.drill > 0) text += " (drill " + millimetres(pad.drill) + ")";
+  text += " (layers" + layerList(pad) + ")";
+  text += geometry.options;
+  if (pad.hasMaskMargin && nanometres(pad.maskMargin) != 0) {
+    text += " (solder_mask_margin " + marginText(pad.maskMargin) + ")";
+  }
+  if (pad.hasPasteMargin && nanometres(pad.pasteMargin) != 0) {
+    text += " (solder_paste_margin " + marginText(pad.pasteMargin) + ")";
+  }
+  return text + ")\n";
+}
+
+class FootprintWriter {
+ public:
+  FootprintWriter(const Footprint& footprint, ExportedFootprint& result)
+      : fp_(footprint), result_(result) {}
+
+  void write(const std::string& kicadName);
+
+ private:
+  void warn(const std::string& message) { result_.warnings.push_back(message); }
+  void line(const std::string& text) { result_.text += text; }
+  void writeText(const char* kind, const std::string& text, double x, double y, uint32_t angle,
+                 const char* layer, double height, double width, bool mirror, bool hidden);
+  void writePolyline(const Polyline& polyline);
+  void writeSide(double x1, double y1, double x2, double y2, uint32_t style, const std::string& pen);
+  void writeSegment(double x1, double y1, double x2, double y2, const std::string& pen);
+  void writePin(const Pin& pin);
+  void addOpening(std::vector<KicadPad>& pads, std::vector<KicadPad>& apertures, Side side,
+                  bool isMask, const Pad& slot);
+
+  const Footprint& fp_;
+  ExportedFootprint& result_;
+  unsigned connectPins_ = 0;
+  std::string differingPins_;  // names of the pins written as several pads
+};
+
+void FootprintWriter::writeText(const char* kind, const std::string& text, double x, double y,
+                                uint32_t angle, const char* layer, double height, double width,
+                                bool mirror, bool hidden) {
+  std::string at = point(x, y);
+  if (angle % 360 != 0) at += " " + decimal(static_cast<double>(angle % 360));
+  line(std::string("  (fp_text ") + kind + " " + quoted(text) + " (at " + at + ") (layer \"" +
+       layer + "\")" + (hidden ? " hide" : "") + "\n");
+  line("    (effects (font (size " + millimetres(height) + " " + millimetres(height) +
+       ") (thickness " + millimetres(width) + ")) (justify left bottom" +
+       (mirror ? " mirror" : "") + "))\n  )\n");
+}
+
+void FootprintWriter::writeSegment(double x1, double y1, double x2, double y2,
+                                   const std::string& pen) {
+  line("  (fp_line (start " + point(x1, y1) + ") (end " + point(x2, y2) + ")" + pen + ")\n");
+}
+
+// A circle's quarter is a KiCad arc, any other ellipse's becomes line
+// segments.
+void FootprintWriter::writeSide(double x1, double y1, double x2, double y2, uint32_t style,
+                                const std::string& pen) {
+  QuarterEllipse arc;
+  if (!quarterEllipseOf(x1, y1, x2, y2, style, arc)) {
+    writeSegment(x1, y1, x2, y2, pen);
+    return;
+  }
+  const double a0 = arc.startDegrees, sweep = arc.sweepDegrees;
+  const double cx = arc.cx, cy = arc.cy, rx = arc.rx, ry = arc.ry;
+  if (nanometres(rx) == nanometres(ry)) {
+    const double mid = (a0 + sweep / 2) * DEG_TO_RAD;
+    line("  (fp_arc (start " + point(x1, y1) + ") (mid " +
+         point(cx + rx * std::cos(mid), cy + ry * std::sin(mid)) + ") (end " + point(x2, y2) + ")" +
+         pen + ")\n");
+    return;
+  }
+  // A chord over a step d of the ellipse's angle parameter strays from the
+  // curve by at most d^2/8 times the bound of its second derivative,
+  // max(rx, ry).
+  const double largest = std::max(rx, ry) * INCH_TO_MM;
+  const double step = std::sqrt(8 * ELLIPSE_TOLERANCE_MM / largest);
+  const int segments = std::max(1, static_cast<int>(std::ceil((PI / 2) / step)));
+  double fromX = x1, fromY = y1;
+  for (int k = 1; k < segments; ++k) {
+    const double a = (a0 + sweep * k / segments) * DEG_TO_RAD;
+    const double toX = cx + rx * std::cos(a), toY = cy + ry * std::sin(a);
+    writeSegment(fromX, fromY, toX, toY, pen);
+    fromX = toX;
+    fromY = toY;
+  }
+  writeSegment(fromX, fromY, x2, y2, pen);
+}
+
+void FootprintWriter::writePolyline(const Polyline& polyline) {
+  const std::string pen = " (layer \"F.SilkS\") (width " + millimetres(polyline.width) + ")";
+  const size_t corners = std::min(static_cast<size_t>(std::max(polyline.cornerCount, 0)),
+                                  polyline.corners.size());
+  if (corners == 0 && !polyline.closed) {
+    warn("an outline of a single point is left out");
+    return;
+  }
+  bool straight = polyline.closed && corners >= 2 && polyline.closeStyle == 0;
+  for (size_t i = 0; i < corners && straight; ++i) straight = polyline.corners[i].sideStyle == 0;
+  if (straight) {
+    std::string points = "(xy " + point(polyline.x, polyline.y) + ")";
+    for (size_t i = 0; i < corners; ++i) {
+      points += " (xy " + point(polyline.corners[i].x, polyline.corners[i].y) + ")";
+    }
+    line("  (fp_poly (pts " + points + ")" + pen + " (fill none))\n");
+    return;
+  }
+  double x = polyline.x, y = polyline.y;
+  for (size_t i = 0; i < corners; ++i) {
+    const Corner& corner = polyline.corners[i];
+    writeSide(x, y, corner.x, corner.y, corner.sideStyle, pen);
+    x = corner.x;
+    y = corner.y;
+  }
+  if (polyline.closed) writeSide(x, y, polyline.x, polyline.y, polyline.closeStyle, pen);
+}
+
+// Puts a mask or paste opening on the pad of that side when it is the pad
+// grown by one margin (the margin shared by both sides of a pad), otherwise
+// on a pad of its own without copper or number.
+void FootprintWriter::addOpening(std::vector<KicadPad>& pads, std::vector<KicadPad>& apertures,
+                                 Side side, bool isMask, const Pad& slot) {
+  if (!realShape(slot)) return;
+  KicadPad* owner = nullptr;
+  for (KicadPad& pad : pads) {
+    if (pad.onSide(side) || std::string(pad.type) == "np_thru_hole") {
+      owner = &pad;
+      break;
+    }
+  }
+  double margin = 0;
+  if (owner && uniformMargin(owner->copper, slot, margin)) {
+    bool& has = isMask ? owner->hasMaskMargin : owner->hasPasteMargin;
+    double& kept = isMask ? owner->maskMargin : owner->pasteMargin;
+    if (!has || nanometres(kept) == nanometres(margin)) {
+      has = true;
+      kept = margin;
+      (isMask ? owner->mask : owner->paste)[side] = true;
+      return;
+    }
+  }
+  KicadPad aperture;
+  aperture.copper = slot;
+  (isMask ? aperture.mask : aperture.paste)[side] = true;
+  apertures.push_back(aperture);
+}
+
+void FootprintWriter::writePin(const Pin& pin) {
+  const Pad& top = pin.pads[SLOT_TOP_PAD];
+  const Pad& inner = pin.pads[SLOT_INNER_PAD];
+  const Pad& bottom = pin.pads[SLOT_BOTTOM_PAD];
+  const bool hasTop = pin.hasTopPad && realShape(top);
+  const bool hasInner = pin.hasInnerPad && realShape(inner);
+  const bool hasBottom = pin.hasBottomPad && realShape(bottom);
+  const std::string& name = pin.name;
+  if (pin.hasBottomPad && bottom.shape > SHAPE_OCTAGON) {
+    warn("pin " + name + ": bottom pad shape " + std::to_string(bottom.shape) +
+         " has no KiCad shape, left out");
+  }
+  if (pin.flags & PIN_CONNECT) ++connectPins_;
+
+  std::vector<KicadPad> pads;
+  if (pin.holeDiameter > 0) {
+    KicadPad hole;
+    hole.number = name;
+    hole.drill = pin.holeDiameter;
+    // SMD pads stand on outer layers only, so the plated pad takes the inner
+    // shape when there is one.
+    const Pad* main = hasInner ? &inner : hasTop ? &top : hasBottom ? &bottom : nullptr;
+    if (!main) {
+      hole.type = "np_thru_hole";
+      hole.copper.shape = SHAPE_ROUND;
+      hole.copper.width = pin.holeDiameter;
+      warn("pin " + name + ": a hole without copper is written as a non-plated hole, " +
+           "which KiCad keeps without a number");
+      pads.push_back(hole);
+    } else {
+      hole.type = "thru_hole";
+      hole.copper = *main;
+      hole.inner = hasInner;
+      hole.front = hasTop && samePicture(top, *main);
+      hole.back = hasBottom && samePicture(bottom, *main);
+      pads.push_back(hole);
+      for (int side = FRONT; side <= BACK; ++side) {
+        const bool has = side == FRONT ? hasTop : hasBottom;
+        if (!has || (side == FRONT ? hole.front : hole.back)) continue;
+        KicadPad extra;
+        extra.number = name;
+        extra.copper = side == FRONT ? top : bottom;
+        (side == FRONT ? extra.front : extra.back) = true;
+        pads.push_back(extra);
+      }
+      if (pads.size() > 1) {
+        (differingPins_.empty() ? differingPins_ : differingPins_ += ", ") += name;
+      }
+    }
+  } else {
+    if (hasInner) {
+      warn("pin " + name + ": the inner pad of a surface-mount pin is left out " +
+           "(KiCad has no inner-layer SMD pads)");
+    }
+    for (int side = FRONT; side <= BACK; ++side) {
+      if (!(side == FRONT ? hasTop : hasBottom)) continue;
+      KicadPad pad;
+      pad.number = name;
+      pad.copper = side == FRONT ? top : bottom;
+      (side == FRONT ? pad.front : pad.back) = true;
+      pads.push_back(pad);
+    }
+    if (pads.empty()) {
+      warn("pin " + name + " has no pad and is left out");
+      return;
+    }
+  }
+
+  std::vector<KicadPad> apertures;
+  const struct {
+    Side side;
+    bool isMask;
+    uint32_t flag;
+    int slot;
+  } openings[] = {{FRONT, true, PIN_TOP_MASK, SLOT_TOP_MASK},
+                  {BACK, true, PIN_BOTTOM_MASK, SLOT_BOTTOM_MASK},
+                  {FRONT, false, PIN_TOP_PASTE, SLOT_TOP_PASTE},
+                  {BACK, false, PIN_BOTTOM_PASTE, SLOT_BOTTOM_PASTE}};
+  for (const auto& opening : openings) {
+    if (pin.flags & opening.flag) {
+      addOpening(pads, apertures, opening.side, opening.isMask, pin.pads[opening.slot]);
+    }
+  }
+  for (const KicadPad& pad : pads) line(padText(pad, pin));
+  for (const KicadPad& pad : apertures) line(padText(pad, pin));
+}
+
+void FootprintWriter::write(const std::string& kicadName) {
+  line("(footprint " + quoted(kicadName) + " (version " + FOOTPRINT_FORMAT_VERSION +
+       ") (generator kestrin)\n");
+  line("  (layer \"F.Cu\")\n");
+  if (!fp_.description.empty()) line("  (descr " + quoted(fp_.description) + ")\n");
+  if (!fp_.author.empty()) line("  (property \"Author\" " + quoted(fp_.author) + ")\n");
+  if (!fp_.source.empty()) line("  (property \"Source\" " + quoted(fp_.source) + ")\n");
+  if (fp_.flags & FP_CENTROID) {
+    std::string centroid = point(fp_.centroidX, fp_.centroidY);
+    if (fp_.flags & FP_CENTROID_ANGLE) centroid += " " + std::to_string(fp_.centroidAngle);
+    line("  (property \"Centroid\" " + quoted(centroid) + ")\n");
+    if (fp_.centroidType != 0) {
+      line("  (property \"Centroid type\" " + quoted(std::to_string(fp_.centroidType)) + ")\n");
+    }
+    if (nanometres(fp_.centroidX) != 0 || nanometres(fp_.centroidY) != 0 ||
+        ((fp_.flags & FP_CENTROID_ANGLE) && fp_.centroidAngle % 360 != 0)) {
+      warn("the centroid is kept as the property \"Centroid\"; KiCad places a footprint "
+           "by its origin");
+    }
+  }
+  bool anyHole = false;
+  for (const Pin& pin : fp_.pins) anyHole = anyHole || pin.holeDiameter > 0;
+  if (!fp_.pins.empty()) line(anyHole ? "  (attr through_hole)\n" : "  (attr smd)\n");
+
+  writeText("reference", "REF**", fp_.refX, fp_.refY, fp_.refAngle, "F.SilkS", fp_.refHeight,
+            fp_.refWidth, false, false);
+  if (fp_.flags & FP_VALUE_TEXT) {
+    writeText("value", fp_.name, fp_.valueX, fp_.valueY, fp_.valueAngle, "F.SilkS",
+              fp_.valueHeight, fp_.valueWidth, false, false);
+  } else {
+    // KiCad needs a value text; without one in the library it is hidden.
+    writeText("value", fp_.name, 0, 0, 0, "F.Fab", fp_.refHeight, fp_.refWidth, false, true);
+  }
+  unsigned tags = 0;
+  for (const FootprintText& text : fp_.texts) {
+    writeText("user", text.text, text.x, text.y, text.angle, "F.SilkS", text.height,
+              text.strokeWidth, text.mirror != 0, false);
+    if (text.tag != 0) ++tags;
+  }
+
+  const std::string courtyardPen =
+      " (layer \"F.CrtYd\") (width " + decimal(COURTYARD_WIDTH_MM) + ")";
+  line("  (fp_rect (start " + point(fp_.selRect[0], fp_.selRect[3]) + ") (end " +
+       point(fp_.selRect[2], fp_.selRect[1]) + ")" + courtyardPen + " (fill none))\n");
+  for (const Polyline& polyline : fp_.polylines) writePolyline(polyline);
+  if (fp_.flags & FP_GLUE) {
+    for (const GlueSpot& glue : fp_.glueSpots) {
+      const double diameter = glue.diameter >= MIN_GLUE_DIAMETER ? glue.diameter
+                                                                 : DEFAULT_GLUE_DIAMETER;
+      line("  (fp_circle (center " + point(glue.x, glue.y) + ") (end " +
+           point(glue.x + diameter / 2, glue.y) +
+           ") (layer \"F.Adhes\") (width 0) (fill solid))\n");
+      if (glue.tag != 0) ++tags;
+    }
+  }
+  for (const Pin& pin : fp_.pins) writePin(pin);
+  line(")\n");
+
+  if (!differingPins_.empty()) {
+    warn("top, inner and bottom pads differ on pins " + differingPins_ +
+         "; each is a plated pad of the inner (else top) pad's shape on the layers that have "
+         "it, and an SMD pad of the same number on each other outer layer");
+  }
+  if (connectPins_ > 0) {
+    warn("the connect values of " + std::to_string(connectPins_) + " pin" +
+         (connectPins_ == 1 ? "" : "s") + " have no KiCad counterpart and are left out");
+  }
+  if (tags > 0) {
+    warn("the tags of " + std::to_string(tags) + " text" + (tags == 1 ? "" : "s") +
+         " and glue spots have no KiCad counterpart and are left out");
+  }
+}
+
+}  // namespace
+
+ExportedFootprint exportFootprint(const Footprint& footprint, const std::string& kicadName) {
+  ExportedFootprint result;
+  FootprintWriter(footprint, result).write(kicadName);
+  return result;
+}
+
+}  // namespace kicad

@@ -1,0 +1,183 @@
+#include "kicad/kicad_footprint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+namespace {
+
+Pad pad(uint32_t shape, double width, double len1 = 0, double len2 = 0, double radius = 0) {
+  Pad p;
+  p.shape = shape;
+  p.width = width;
+  p.len1 = len1;
+  p.len2 = len2;
+  p.radius = radius;
+  return p;
+}
+
+Footprint withPin(const Pin& pin) {
+  Footprint fp;
+  fp.name = "T";
+  fp.pins.push_back(pin);
+  return fp;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(KicadFootprint, OctagonIsARegularChamferedSquareAndAGrownOneItsOwnMaskPad) {
+  Pin pin;
+  pin.name = "1";
+  pin.hasTopPad = 1;
+  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_OCTAGON, 0.05);
+  pin.flags = PIN_TOP_MASK | PIN_TOP_PASTE;
+  pin.pads[SLOT_TOP_MASK] = pad(SHAPE_OCTAGON, 0.054);
+  pin.pads[SLOT_TOP_PASTE] = pad(SHAPE_OCTAGON, 0.05);
+  const std::string text = kicad::exportFootprint(withPin(pin), "T").text;
+  EXPECT_NE(text.find("(pad \"1\" smd rect (at 0 0) (size 1.27 1.27) (layers \"F.Cu\" \"F.Paste\") "
+                      "(chamfer_ratio 0.2928932188134524) (chamfer top_left top_right "
+                      "bottom_left bottom_right))"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(pad \"\" smd rect (at 0 0) (size 1.3716 1.3716) (layers \"F.Mask\")"),
+            std::string::npos)
+      << text;
+}
+
+TEST(KicadFootprint, MasksAreMarginsWhereTheShapeIsThePadGrown) {
+  const struct {
+    Pad copper, mask;
+    const char* expected;  // in the pad's line, or the aperture pad's
+  } cases[] = {
+      {pad(SHAPE_RECT, 0.03, 0.01, 0.02), pad(SHAPE_RECT, 0.034, 0.012, 0.022),
+       "(layers \"F.Cu\" \"F.Mask\") (solder_mask_margin 0.0508)"},
+      {pad(SHAPE_ROUNDED_RECT, 0.03, 0.02, 0.02, 0.005),
+       pad(SHAPE_ROUNDED_RECT, 0.034, 0.022, 0.022, 0.007),
+       "(layers \"F.Cu\" \"F.Mask\") (roundrect_rratio 0.16666666666666669) "
+       "(solder_mask_margin 0.0508)"},
+      // the radius not grown with the sides: KiCad's margin cannot say it
+      {pad(SHAPE_ROUNDED_RECT, 0.03, 0.02, 0.02, 0.005),
+       pad(SHAPE_ROUNDED_RECT, 0.034, 0.022, 0.022, 0.005), "(layers \"F.Mask\")"},
+      {pad(SHAPE_RECT, 0.03, 0.01, 0.01), pad(SHAPE_RECT, 0.034, 0.01, 0.01), "(layers \"F.Mask\")"},
+      {pad(SHAPE_ROUND, 0.03), pad(SHAPE_SQUARE, 0.03), "(layers \"F.Mask\")"},
+      {pad(SHAPE_ROUND, 0.03), pad(SHAPE_ROUND, 0.03), "(layers \"F.Cu\" \"F.Mask\"))"},
+  };
+  for (const auto& c : cases) {
+    Pin pin;
+    pin.name = "1";
+    pin.hasTopPad = 1;
+    pin.pads[SLOT_TOP_PAD] = c.copper;
+    pin.flags = PIN_TOP_MASK;
+    pin.pads[SLOT_TOP_MASK] = c.mask;
+    const std::string text = kicad::exportFootprint(withPin(pin), "T").text;
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+  }
+}
+
+TEST(KicadFootprint, DifferingCopperBecomesPadsOfOneNumberAndAWarning) {
+  Pin pin;
+  pin.name = "7";
+  pin.holeDiameter = 0.03;
+  pin.hasTopPad = pin.hasInnerPad = pin.hasBottomPad = 1;
+  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_SQUARE, 0.06);
+  pin.pads[SLOT_INNER_PAD] = pad(SHAPE_ROUND, 0.05);
+  pin.pads[SLOT_BOTTOM_PAD] = pad(SHAPE_ROUND, 0.05);
+  const kicad::ExportedFootprint out = kicad::exportFootprint(withPin(pin), "T");
+  EXPECT_NE(out.text.find("(pad \"7\" thru_hole circle (at 0 0) (size 1.27 1.27) (drill 0.762) "
+                          "(layers \"*In.Cu\" \"B.Cu\"))"),
+            std::string::npos)
+      << out.text;
+  EXPECT_NE(out.text.find("(pad \"7\" smd rect (at 0 0) (size 1.524 1.524) (layers \"F.Cu\"))"),
+            std::string::npos)
+      << out.text;
+  ASSERT_EQ(out.warnings.size(), 1u);
+  EXPECT_NE(out.warnings[0].find("pins 7;"), std::string::npos);
+
+  // The same pads everywhere: one pad on every copper layer, no warning.
+  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, 0.05);
+  const kicad::ExportedFootprint same = kicad::exportFootprint(withPin(pin), "T");
+  EXPECT_EQ(count(same.text, "(pad "), 1);
+  EXPECT_NE(same.text.find("(layers \"*.Cu\")"), std::string::npos);
+  EXPECT_TRUE(same.warnings.empty());
+}
+
+TEST(KicadFootprint, EllipticSidesAreSegmentsWithinTheToleranceAndCirclesArcs) {
+  Footprint fp;
+  fp.name = "E";
+  Polyline line;
+  line.width = 0.005;
+  line.x = 0;
+  line.y = 0;
+  Corner ellipse;
+  ellipse.x = 1.0;  // rx 1 in, ry 0.3 in, clockwise
+  ellipse.y = 0.3;
+  ellipse.sideStyle = 1;
+  Corner circle;
+  circle.x = 1.2;
+  circle.y = 0.1;
+  circle.sideStyle = 2;
+  line.corners = {ellipse, circle};
+  line.cornerCount = 2;
+  fp.polylines.push_back(line);
+  const std::string text = kicad::exportFootprint(fp, "E").text;
+  EXPECT_EQ(count(text, "(fp_arc "), 1) << text;
+  // The clockwise quarter from (0, 0) to (1, 0.3) has its centre at (1, 0);
+  // every segment end lies on the ellipse and every segment middle within
+  // the tolerance of it.
+  std::regex segment(R"(\(fp_line \(start (\S+) (\S+)\) \(end (\S+) (\S+)\))");
+  int segments = 0;
+  double worst = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), segment), end; it != end; ++it) {
+    const double x1 = std::stod((*it)[1]) / 25.4, y1 = -std::stod((*it)[2]) / 25.4;
+    const double x2 = std::stod((*it)[3]) / 25.4, y2 = -std::stod((*it)[4]) / 25.4;
+    const auto onEllipse = [](double x, double y) {
+      return std::hypot((x - 1.0) / 1.0, y / 0.3) - 1.0;
+    };
+    EXPECT_NEAR(onEllipse(x2, y2), 0, 1e-9);
+    // Distance of the middle from the curve, through the normalised radius.
+    const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+    const double scale = std::hypot(mx - 1.0, my);
+    worst = std::max(worst, std::fabs(onEllipse(mx, my)) * scale * 25.4);
+    ++segments;
+  }
+  EXPECT_GT(segments, 18);
+  EXPECT_LE(worst, kicad::ELLIPSE_TOLERANCE_MM);
+}
+
+TEST(KicadFootprint, WarnsAboutWhatKicadCannotHold) {
+  Pin smt;
+  smt.name = "S";
+  smt.hasTopPad = smt.hasInnerPad = 1;
+  smt.pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, 0.03);
+  smt.pads[SLOT_INNER_PAD] = pad(SHAPE_ROUND, 0.03);
+  smt.flags = PIN_CONNECT;
+  Pin bare;
+  bare.name = "H";
+  bare.holeDiameter = 0.04;
+  Pin none;
+  none.name = "N";
+  Footprint fp = withPin(smt);
+  fp.pins.push_back(bare);
+  fp.pins.push_back(none);
+  fp.flags = FP_CENTROID;
+  fp.centroidX = 0.1;
+  const kicad::ExportedFootprint out = kicad::exportFootprint(fp, "T");
+  std::string all;
+  for (const std::string& w : out.warnings) all += w + "\n";
+  for (const char* expected : {"pin S: the inner pad", "pin H: a hole without copper",
+                               "pin N has no pad", "connect values of 1 pin", "centroid"}) {
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+  }
+  EXPECT_NE(out.text.find("np_thru_hole circle (at 0 0) (size 1.016 1.016) (drill 1.016)"),
+            std::string::npos);
+  EXPECT_NE(out.text.find("(property \"Centroid\" \"2.54 0\")"), std::string::npos);
+}
+
+}  // namespace
