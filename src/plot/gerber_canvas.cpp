@@ -1,13 +1,14 @@
 #include "plot/gerber_canvas.h"
 
-#include <cstdio>
 
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
 
 void GerberLayer::remark(const std::string& text) {
   // The comment stays open: the next command follows on its line.
-  if (file_.file) fprintf(file_.file.get(), "\nG04 %s *", gerberCommentText(text).c_str());
+  if (!file_.file) return;
+  const std::string comment = "\nG04 " + gerberCommentText(text) + " *";
+  writeLayerText(file_, comment.data(), comment.size());
 }
 
 void GerberLayer::select(const Aperture& aperture) { selectAperture(file_, aperture.dcode); }
