@@ -135,13 +135,41 @@ const char* svgLayerColour(int plotLayer) {
 
 std::string svgNumber(double value) {
   if (!std::isfinite(value)) return "0";
-  char text[48];
-  snprintf(text, sizeof text, "%.6f", value);
-  size_t n = strlen(text);
-  while (n > 0 && text[n - 1] == '0') --n;
-  if (n > 0 && text[n - 1] == '.') --n;
-  std::string result(text, n);
-  return result == "-0" ? "0" : result;
+  // Whole millionths, rounded half away from zero as the Gerber coordinates
+  // are; beyond what 64 bits hold, printf's digits.
+  const double scaled = value * 1e6;
+  if (std::fabs(scaled) >= 9e18) {
+    char text[400];
+    snprintf(text, sizeof text, "%.6f", value);
+    return text;
+  }
+  long long n = std::llround(scaled);
+  if (n == 0) return "0";
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n)
+                                       : static_cast<unsigned long long>(n);
+  unsigned long long fraction = magnitude % 1000000ULL;
+  unsigned long long whole = magnitude / 1000000ULL;
+  if (fraction != 0) {
+    int digits = 6;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    for (int i = 0; i < digits; ++i) {
+      *--p = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (n < 0) *--p = '-';
+  return std::string(p, static_cast<size_t>(end - p));
 }
 
 std::string xmlText(const std::string& text) {
