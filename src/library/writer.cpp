@@ -113,7 +113,7 @@ void writeCopperPad(Output& out, const char* keyword, const Pad& pad, bool write
 }
 
 void writeMaskPad(Output& out, const char* keyword, const Pad& pad) {
-  out.keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
+  out.keyword("      ").keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
 }
 
 // The copper pad of one side, then the mask and paste records the pin has
@@ -123,7 +123,7 @@ void writeSide(Output& out, const Pin& pin, bool bottom) {
                  pin.pads[bottom ? SLOT_BOTTOM_PAD : SLOT_TOP_PAD], (pin.flags & PIN_CONNECT) != 0);
   for (const MaskRecord& record : MASK_RECORDS) {
     if (record.bottom != bottom || !(pin.flags & record.flag)) continue;
-    writeMaskPad(out, (std::string("      ") + record.keyword).c_str(), pin.pads[record.slot]);
+    writeMaskPad(out, record.keyword, pin.pads[record.slot]);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "library/side_geometry.h"
 #include "plot/aperture_table.h"
