@@ -13,9 +13,6 @@ constexpr double CENTROID_DIAMETER = 0.02;
 constexpr double CENTROID_CROSS = 0.05656;
 constexpr double DEFAULT_GLUE_RING = 0.025;
 constexpr double DEFAULT_GLUE_CROSS = 0.015;
-// An octagon is given across its flats; its corners lie on a circle this
-// much wider.
-constexpr double OCTAGON_CORNER_FACTOR = 1.0823922;
 
 // The order of the groups, bottom of the stack first: the copper seen from
 // the top, then the silkscreens, the holes last in the board's colour.
