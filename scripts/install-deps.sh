@@ -93,5 +93,8 @@ if [ ${#absent[@]} -ne 0 ]; then
 fi
 echo "every package is installed: ${packages[*]}"
 # The npm Gerber readers the tests compare, at the versions of the lock file.
-(cd "$(dirname "$0")/../tests" && npm ci --no-audit --no-fund --loglevel=error)
+if ! (cd "$(dirname "$0")/../tests" && npm ci --no-audit --no-fund --loglevel=error); then
+  echo "FAILED: npm ci in tests/ could not install the npm packages of tests/package-lock.json"
+  exit 1
+fi
 echo "npm packages installed in tests/node_modules"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plot/gerber_canvas.h"
+#include "plot/gerber_primitives.h"
 #include "plot/plot_state.h"
 #include "testing/test_support.h"
 
@@ -16,6 +17,7 @@ struct MemoryLayer {
 
   // Everything written so far.
   std::string text() {
+    flushLayer(layer);
     fflush(layer.file.get());
     return memory.text();
   }

@@ -30,7 +30,7 @@ bool isSwitch(const char* word, char letter) {
   return word[0] == '-' && switchLetter(word) == letter && word[2] == '\0';
 }
 
-void usageFailure(int code, const char* message) { usageExit(code, message); }
+void usageFailure(int code, const char* message) { checkUsageExit(code, message); }
 
 CheckOptions readSwitches(int argc, char** argv) {
   CheckOptions options;
@@ -39,7 +39,7 @@ CheckOptions readSwitches(int argc, char** argv) {
     const char* word = argv[arg];
     char letter = switchLetter(word);
     if (letter == '?' || letter == 'H') {
-      usageExit(0, "");
+      checkUsageExit(0, "");
     } else if (isSwitch(word, 'C')) {
       continue;
     } else if (isSwitch(word, 'J')) {
@@ -48,11 +48,11 @@ CheckOptions readSwitches(int argc, char** argv) {
       options.warningsAsErrors = true;
     } else {
       // -S among them too: check mode runs no command.
-      usageExit(140, formatText("Invalid switch: \"%s\"", word).c_str());
+      checkUsageExit(140, formatText("Invalid switch: \"%s\"", word).c_str());
     }
   }
   for (; arg < argc; ++arg) options.names.push_back(argv[arg]);
-  if (options.names.empty()) usageExit(141, "-C needs at least one library name");
+  if (options.names.empty()) checkUsageExit(141, "-C needs at least one library name");
   return options;
 }
 
