@@ -18,6 +18,7 @@ struct LoadState {
   LineReader reader;                 // its lineNumber is shown in every message
   FILE* errorStream = nullptr;       // the error list file, or null: standard output
   std::vector<LibInfo> libInfoTable; // one entry per footprint read
+  std::vector<Pin> pinsRead;         // the pin reader's room, kept from footprint to footprint
   int32_t currentIndex = 0;          // the footprint being read
   // Read factor of the last units record; it carries over to later
   // footprints of the same load that have none.

@@ -2,6 +2,10 @@
 // followed by the pad records of that pin.
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "library/reader.h"
 #include "library/reader_support.h"
@@ -293,8 +297,24 @@ void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
     warning(load, footprint, formatText("Warning: pin count over 2500 (%u)", count));
   }
   footprint.declaredPinCount = count;
+  // Read into a vector that keeps its room from one footprint to the next,
+  // then moved over at their exact number: no regrowth for each footprint
+  // and no room left unused.
+  std::vector<Pin>& read = load.pinsRead;
+  read.clear();
   for (uint32_t i = 0; i < count; ++i) {
-    Pin& pin = appendEntry(footprint.pins, 2197, "allocating FP pin storage");
-    if (!readPin(load, footprint, pin)) return;
+    Pin& pin = appendEntry(read, 2197, "allocating FP pin storage");
+    if (!readPin(load, footprint, pin)) break;
   }
+  bool failed = false;
+  try {
+    footprint.pins.reserve(footprint.pins.size() + read.size());
+    for (Pin& pin : read) footprint.pins.push_back(std::move(pin));
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  } catch (const std::length_error&) {
+    failed = true;
+  }
+  if (failed) fatalError(2197, "allocating FP pin storage");
+  read.clear();
 }
