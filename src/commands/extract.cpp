@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "commands/list.h"
-#include "commands/session.h"
+#include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
-#include "library/console.h"
 #include "library/loader.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 

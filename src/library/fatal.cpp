@@ -9,9 +9,14 @@ FatalHandler g_handler = nullptr;
 size_t g_allocationLimit = SIZE_MAX;
 }
 
-void setFatalHandler(FatalHandler handler) { g_handler = handler; }
+FatalHandler setFatalHandler(FatalHandler handler) {
+  FatalHandler previous = g_handler;
+  g_handler = handler;
+  return previous;
+}
 
-void fatalError(int code, const char* message) {
+void fatalError(FatalCode code) {
+  const char* message = fatalMessage(code);
   if (g_handler) g_handler(code, message);
   // A handler that returns is a programming error; never go on reading.
   printf("\nError %d: %s\n", code, message);

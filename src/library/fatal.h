@@ -6,10 +6,14 @@
 
 #include <cstddef>
 
+#include "library/fatal_codes.h"
+
 using FatalHandler = void (*)(int code, const char* message);
 
-[[noreturn]] void fatalError(int code, const char* message);
-void setFatalHandler(FatalHandler handler);
+// Stops with the code and its message.
+[[noreturn]] void fatalError(FatalCode code);
+// Returns the handler it replaces.
+FatalHandler setFatalHandler(FatalHandler handler);
 
 // Fault injection for tests and fuzzing: allocations of footprint storage
 // larger than this many bytes are treated as memory exhaustion. Unlimited by

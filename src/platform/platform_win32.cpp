@@ -49,12 +49,7 @@ File openReadableText(const std::string& path) {
   return stream;
 }
 
-bool opensForReading(const std::string& path) {
-  FILE* stream = fopen(path.c_str(), "r");
-  if (!stream) return false;
-  fclose(stream);
-  return true;
-}
+bool opensForReading(const std::string& path) { return File(fopen(path.c_str(), "r")) != nullptr; }
 
 namespace {
 
@@ -89,6 +84,12 @@ uint32_t fileAttributes(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) return 0;
   FindClose(handle);
   return data.dwFileAttributes & KNOWN_ATTRIBUTES;
+}
+
+bool shellExpandsWildcards() { return false; }
+
+bool pathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 RemoveResult removeFile(const std::string& path) {
