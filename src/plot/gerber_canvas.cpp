@@ -1,6 +1,5 @@
 #include "plot/gerber_canvas.h"
 
-#include <cstdio>
 
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
