@@ -113,7 +113,7 @@ void writeCopperPad(Output& out, const char* keyword, const Pad& pad, bool write
 }
 
 void writeMaskPad(Output& out, const char* keyword, const Pad& pad) {
-  out.keyword("      ").keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
+  out.keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
 }
 
 // The copper pad of one side, then the mask and paste records the pin has
