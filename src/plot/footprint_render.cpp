@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "library/side_geometry.h"
 #include "plot/aperture_table.h"
