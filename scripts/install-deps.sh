@@ -80,7 +80,8 @@ if [ ${#missing[@]} -ne 0 ]; then
     # no version of.
     unavailable=()
     for p in "${missing[@]}"; do
-      apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]' || unavailable+=("$p")
+      candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+      [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || unavailable+=("$p")
     done
     echo "FAILED: apt-get could not install ${unavailable[*]:-${missing[*]}}"
     exit 1
