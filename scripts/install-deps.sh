@@ -40,6 +40,9 @@ need libedit-dev           /usr/include/histedit.h
 need kicad                 /usr/lib/python3/dist-packages/pcbnew.py
 need python3-numpy         /usr/lib/python3/dist-packages/numpy/__init__.py
 need python3-pil           /usr/lib/python3/dist-packages/PIL/__init__.py
+# View's picture: rendered alone by rsvg-convert and opened by headless Chromium
+command -v rsvg-convert >/dev/null || need librsvg2-bin rsvg-convert
+command -v chromium >/dev/null || need chromium chromium
 # Node.js and npm from Debian, unless the machine has them already: a
 # Node.js build that bundles its own npm conflicts with Debian's npm package.
 command -v node >/dev/null || need nodejs node
