@@ -38,6 +38,15 @@ need libedit-dev           /usr/include/histedit.h
 need kicad                 /usr/lib/python3/dist-packages/pcbnew.py
 need python3-numpy         /usr/lib/python3/dist-packages/numpy/__init__.py
 need python3-pil           /usr/lib/python3/dist-packages/PIL/__init__.py
+# The manual page's lint, and the packages (scripts/package.sh) with their
+# proofs: lintian, a fresh Debian root made by debootstrap, unzip for the zip.
+need groff-base             groff
+need mandoc                mandoc
+need man-db                man
+need dpkg-dev              dpkg-shlibdeps dpkg-buildflags
+need lintian               lintian
+need debootstrap           debootstrap
+need unzip                 unzip
 # Node.js and npm from Debian, unless the machine has them already: a
 # Node.js build that bundles its own npm conflicts with Debian's npm package.
 command -v node >/dev/null || need nodejs node
