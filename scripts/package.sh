@@ -10,8 +10,9 @@
 #                                           licences and examples
 # The version is the one of src/library/version.h. The Debian build uses
 # Debian's compiler and linker flags (dpkg-buildflags, every hardening
-# option) and insists on libedit;
-# the builds live in build-package/deb and build-package/win.
+# option) and insists on libedit. The builds live in build-package/deb and
+# build-win (the Windows build of scripts/test-windows.sh, configured the
+# same way, so a test run cross-builds once).
 #
 #   scripts/package.sh [OUTPUT_FOLDER]
 set -euo pipefail
@@ -47,15 +48,15 @@ cmake --build build-package/deb -j"$jobs"
 rm -f build-package/deb/*.deb
 (cd build-package/deb && cpack -G DEB)
 
-echo "== the Windows zip (build-package/win)"
-cmake -S . -B build-package/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+echo "== the Windows zip (build-win)"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF
-cmake --build build-package/win -j"$jobs"
-rm -f build-package/win/*.zip
-(cd build-package/win && cpack -G ZIP)
+cmake --build build-win -j"$jobs"
+rm -f build-win/*.zip
+(cd build-win && cpack -G ZIP)
 
 mkdir -p "$out"
-for package in build-package/deb/*.deb build-package/win/*.zip; do
+for package in build-package/deb/*.deb build-win/*.zip; do
   cp "$package" "$out"/
   echo "made $out/$(basename "$package")"
 done
