@@ -1,8 +1,10 @@
 # Shared set-up of the benchmark scripts (sourced, not run):
 #   bench_setup COUNT TARGET...   Release build of the targets in $build and a
 #                                 generated library of COUNT footprints at
-#                                 $work/big.fpl (removed at exit)
-#   median                        the median of the numbers on standard input
+#                                 $work/big.fpl (removed at exit); the array
+#                                 gen_options, when set, adds options of
+#                                 tools/gen_library.py
+#   median, minimum               of the numbers on standard input
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KESTRIN_BENCH_BUILD:-$root/build-bench}
 
@@ -13,7 +15,8 @@ bench_setup() {
   cmake --build "$build" -j"$(nproc)" --target "$@" >/dev/null
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  python3 "$root/tools/gen_library.py" "$work/big.fpl" --count "$count"
+  python3 "$root/tools/gen_library.py" "$work/big.fpl" --count "$count" ${gen_options[@]+"${gen_options[@]}"}
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+minimum() { sort -g | head -n 1; }

@@ -31,6 +31,8 @@ need gerbv                 gerbv
 need hershey-fonts-data    /usr/share/hershey-fonts/rowmans.jhf
 need tmux                  tmux
 need bc                    bc
+need nlohmann-json3-dev    /usr/include/nlohmann/json.hpp
+need python3-jsonschema    /usr/lib/python3/dist-packages/jsonschema/__init__.py
 need pkg-config            pkg-config
 need libedit-dev           /usr/include/histedit.h
 # KiCad's pcbnew Python module (run under Debian's /usr/bin/python3) and the
@@ -100,5 +102,8 @@ if [ ${#absent[@]} -ne 0 ]; then
 fi
 echo "every package is installed: ${packages[*]}"
 # The npm Gerber readers the tests compare, at the versions of the lock file.
-(cd "$(dirname "$0")/../tests" && npm ci --no-audit --no-fund --loglevel=error)
+if ! (cd "$(dirname "$0")/../tests" && npm ci --no-audit --no-fund --loglevel=error); then
+  echo "FAILED: npm ci in tests/ could not install the npm packages of tests/package-lock.json"
+  exit 1
+fi
 echo "npm packages installed in tests/node_modules"

@@ -54,6 +54,13 @@ fi
 if [ "$(apt-config dump Acquire::Check-Valid-Until 2>/dev/null)" = 'Acquire::Check-Valid-Until "false";' ]; then
   echo 'Acquire::Check-Valid-Until "false";' > "$root/etc/apt/apt.conf.d/90kestrin-fresh"
 fi
+# The certificate authorities added to the host (a network that inspects TLS
+# has its own), so that the root reaches the package registries as the host
+# does; the ca-certificates package adds them to the root's store.
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 rm -f "$root/etc/apt/preferences.d/kestrin-without"
 for package in "${without[@]}"; do
   printf 'Package: %s\nPin: version *\nPin-Priority: -1\n\n' "$package" >> "$root/etc/apt/preferences.d/kestrin-without"
@@ -82,6 +89,9 @@ in_root() {
   ' _ "$root" "$@"
 }
 
+if [ -x "$root/usr/sbin/update-ca-certificates" ]; then
+  in_root update-ca-certificates >/dev/null 2>&1 || true
+fi
 if [ ${#without[@]} -ne 0 ]; then
   in_root apt-get -q -y purge "${without[@]}" >"$out/without.log" 2>&1 || true
   echo "made impossible to install: ${without[*]}"

@@ -35,8 +35,24 @@ void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* st
   }
 }
 
+bool reportToListener(const LoadState& load, Severity severity, const Footprint* footprint,
+                      const std::string& text, bool hasLine) {
+  if (!load.listener || !load.listener->onMessage) return false;
+  LoadMessage message;
+  message.severity = severity;
+  message.hasLine = hasLine;
+  message.line = load.reader.lineNumber;
+  message.footprintIndex = load.currentIndex;
+  message.footprint = footprint;
+  message.text = text;
+  load.listener->onMessage(message);
+  return true;
+}
+
 void loadError(LoadState& load, const Footprint* footprint, const std::string& text) {
-  printDiagnostic(load, footprint, load.errorStream, text);
+  if (!reportToListener(load, Severity::Error, footprint, text)) {
+    printDiagnostic(load, footprint, load.errorStream, text);
+  }
   if (load.currentIndex >= 0 &&
       static_cast<size_t>(load.currentIndex) < load.libInfoTable.size()) {
     load.libInfoTable[static_cast<size_t>(load.currentIndex)].errorCount++;
@@ -45,16 +61,20 @@ void loadError(LoadState& load, const Footprint* footprint, const std::string& t
 }
 
 void loadWarning(LoadState& load, const Footprint& footprint, const std::string& text) {
-  printDiagnostic(load, &footprint, load.errorStream, text);
+  if (!reportToListener(load, Severity::Warning, &footprint, text)) {
+    printDiagnostic(load, &footprint, load.errorStream, text);
+  }
   load.loadWarningCount++;
 }
 
 void addLibInfo(LoadState& load, const Footprint& footprint, int32_t index) {
   if (index < 0) return;
   size_t slot = static_cast<size_t>(index);
-  if (slot != load.libInfoTable.size()) {
+  if (slot != load.libInfoTable.size() &&
+      !reportToListener(load, Severity::Note, nullptr, "LibInfo sync error")) {
     printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");
   }
+  if (load.listener && load.listener->onName) load.listener->onName(index, load.reader.lineNumber);
   if (slot > load.libInfoTable.size()) return;  // never leave a gap
   LibInfo entry;
   setLimited(entry.name, footprint.name, MAX_NAME_LENGTH);

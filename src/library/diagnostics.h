@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,36 @@
 #include "library/line_reader.h"
 #include "library/work_files.h"
 
+struct LoadState;
+
+enum class Severity { Error, Warning, Note };
+
+// One message of a load as a listener receives it.
+struct LoadMessage {
+  Severity severity = Severity::Error;
+  bool hasLine = true;
+  uint32_t line = 0;
+  int32_t footprintIndex = -1;         // the footprint being read, -1 for none
+  const Footprint* footprint = nullptr;  // the footprint the message names, or null
+  std::string text;
+};
+
+// Receives the messages of a load in place of the error list and the console,
+// so that a caller can present them in its own form.
+struct LoadListener {
+  std::function<void(const LoadMessage&)> onMessage;
+  // A name record was read: the footprint at `index` starts at `line`.
+  std::function<void(int32_t index, uint32_t line)> onName;
+  const LoadState* load = nullptr;  // the load in progress, while it runs
+};
+
 // Everything that lives for one load; nothing of it outlives the load except
 // what the duplicate-name check copies into the Library.
 struct LoadState {
   std::string loadFileName;          // names the file in every message
   LineReader reader;                 // its lineNumber is shown in every message
   FILE* errorStream = nullptr;       // the error list file, or null: standard output
+  LoadListener* listener = nullptr;  // when set, every message goes there instead
   std::vector<LibInfo> libInfoTable; // one entry per footprint read
   int32_t currentIndex = 0;          // the footprint being read
   // Read factor of the last units record; it carries over to later
@@ -41,6 +66,10 @@ struct LoadState {
 // to `stream`, or to the console when `stream` is null.
 void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* stream,
                      const std::string& text);
+
+// A message that goes to the load's listener when it has one; false without.
+bool reportToListener(const LoadState& load, Severity severity, const Footprint* footprint,
+                      const std::string& text, bool hasLine = true);
 
 // An error of the current footprint: written to the error stream (without the
 // footprint when it is null, as for a bad name record) and counted. The

@@ -9,7 +9,11 @@ FatalHandler g_handler = nullptr;
 size_t g_allocationLimit = SIZE_MAX;
 }
 
-void setFatalHandler(FatalHandler handler) { g_handler = handler; }
+FatalHandler setFatalHandler(FatalHandler handler) {
+  FatalHandler previous = g_handler;
+  g_handler = handler;
+  return previous;
+}
 
 void fatalError(int code, const char* message) {
   if (g_handler) g_handler(code, message);

@@ -9,7 +9,8 @@
 using FatalHandler = void (*)(int code, const char* message);
 
 [[noreturn]] void fatalError(int code, const char* message);
-void setFatalHandler(FatalHandler handler);
+// Returns the handler it replaces.
+FatalHandler setFatalHandler(FatalHandler handler);
 
 // Fault injection for tests and fuzzing: allocations of footprint storage
 // larger than this many bytes are treated as memory exhaustion. Unlimited by

@@ -45,7 +45,7 @@ bool readErrorList(std::string& text) {
 
 }  // namespace
 
-int loadLibrary(std::string& path, Library& library, LoadStop onStop) {
+int loadLibrary(std::string& path, Library& library, LoadStop onStop, LoadListener* listener) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
   addDefaultExtension(path, LIBRARY_EXTENSION);
@@ -68,15 +68,23 @@ int loadLibrary(std::string& path, Library& library, LoadStop onStop) {
   }
   stream.reset();
   if (!readable) return -1;
-  g_openErrorList = platform::openText(workFiles().errorList, "w");
-  load.errorStream = g_openErrorList.get();
+  if (listener) {
+    load.listener = listener;
+    listener->load = &load;
+  } else {
+    g_openErrorList = platform::openText(workFiles().errorList, "w");
+    load.errorStream = g_openErrorList.get();
+  }
   uint32_t read = readLibrary(load, library);
+  if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
   bool listWritten = static_cast<bool>(g_openErrorList);
   g_openErrorList.reset();
   if (load.stopCode != 0) {
     if (onStop == LoadStop::EndsProgram) fatalError(load.stopCode, load.stopText);
-    out("\nError %d: %s\n", load.stopCode, load.stopText);
+    std::string stop = formatText("Error %d: %s", load.stopCode, load.stopText);
+    const Footprint* stopped = library.footprints.empty() ? nullptr : library.footprints.back().get();
+    if (!reportToListener(load, Severity::Error, stopped, stop)) out("\n%s\n", stop.c_str());
     library.footprints.clear();
     return LOAD_STOPPED;
   }

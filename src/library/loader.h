@@ -29,8 +29,11 @@ constexpr int LOAD_STOPPED = -2;
 // Loads the file into the empty `library`. Returns the number of footprints
 // read, 0 for none, -1 when the file cannot be opened (then nothing changed),
 // LOAD_STOPPED when a record error stopped the load (the library is left
-// empty). `path` gets the default extension in place.
-int loadLibrary(std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad);
+// empty). `path` gets the default extension in place. With a listener the
+// messages (the stop's "Error" line too) go to it alone: no error list file
+// is written and nothing is printed.
+int loadLibrary(std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad,
+                LoadListener* listener = nullptr);
 
 // Closes the error list of a load that a fatal error stopped.
 void closeOpenErrorList();

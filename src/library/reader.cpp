@@ -438,6 +438,12 @@ uint32_t readLibrary(LoadState& load, Library& library) {
   // Said at the limit even when no footprint follows; only one that does
   // makes the library a part of its file.
   library.loadedInPart = scanForFootprint(load.reader);
-  out("\nWarning: Footprint limit reached! Only the first %u loaded.", MAX_FOOTPRINTS);
+  // A listener hears of the limit only when footprints were left unread.
+  if (load.listener && !library.loadedInPart) return library.count();
+  std::string limit =
+      formatText("Warning: Footprint limit reached! Only the first %u loaded.", MAX_FOOTPRINTS);
+  if (!reportToListener(load, Severity::Warning, nullptr, limit, false)) {
+    out("\n%s", limit.c_str());
+  }
   return library.count();
 }

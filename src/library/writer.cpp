@@ -1,26 +1,18 @@
 #include "library/writer.h"
 
-#include <cstdarg>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "library/fatal.h"
+#include "library/number_text.h"
 
 std::string formatNumber(double value) {
-  // Adding 0.0 turns a negative zero into zero; a value that only rounds to
-  // zero keeps its sign ("-0").
-  value += 0.0;
-  int length = snprintf(nullptr, 0, "%6.6lf", value);
-  if (length <= 0) return "0";
-  // Sized from the first call, so a value of any magnitude is written whole.
-  std::vector<char> buffer(static_cast<size_t>(length) + 1);
-  snprintf(buffer.data(), buffer.size(), "%6.6lf", value);
-  std::string text(buffer.data(), static_cast<size_t>(length));
-  if (text.find('.') != std::string::npos) {
-    size_t end = text.find_last_not_of('0');
-    text.erase(end + 1);
-    if (!text.empty() && text.back() == '.') text.pop_back();
-  }
+  std::string text;
+  appendLibraryNumber(text, value);
   return text;
 }
 
@@ -32,190 +24,190 @@ bool smtPinWritable(const Pin& pin) {
   return pin.hasBottomPad && pin.pads[SLOT_BOTTOM_PAD].shape != SHAPE_NONE;
 }
 
-// Formatted output into the text of one footprint.
-class Output {
+// Text gathered for the file. It grows and never shrinks, so a buffer that
+// is filled and emptied block after block allocates only at the start.
+class TextBuffer {
  public:
-  void put(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    char small[256];
-    int length = vsnprintf(small, sizeof small, format, args);
-    if (length > 0 && static_cast<size_t>(length) < sizeof small) {
-      text_.append(small, static_cast<size_t>(length));
-    } else if (length > 0) {
-      std::vector<char> large(static_cast<size_t>(length) + 1);
-      vsnprintf(large.data(), large.size(), format, again);
-      text_.append(large.data(), static_cast<size_t>(length));
-    }
-    va_end(again);
-    va_end(args);
+  // Where `length` more characters go; commit() says how many were written.
+  char* room(size_t length) {
+    if (capacity_ - size_ < length) grow(length);
+    return data_.get() + size_;
   }
-
-  const std::string& text() const { return text_; }
+  void commit(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void append(const char* text, size_t length) {
+    memcpy(room(length), text, length);
+    size_ += length;
+  }
+  void clear() { size_ = 0; }
+  const char* data() const { return data_.get(); }
+  size_t size() const { return size_; }
 
  private:
-  std::string text_;
+  void grow(size_t length) {
+    size_t capacity = std::max({capacity_ * 2, size_ + length, size_t(1) << 16});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
-// Writes lengths of one footprint in its own unit.
-struct Lengths {
-  double factor;
-  std::string operator()(double inches) const { return formatNumber(inches * factor); }
+// The lines of one footprint, written field by field: a record is its
+// keyword, then each value after one blank.
+class Output {
+ public:
+  Output(TextBuffer& text, double factor) : text_(text), factor_(factor) {}
+
+  Output& keyword(const char* keyword) {
+    text_.append(keyword, strlen(keyword));
+    return *this;
+  }
+  // A length held in inches, written in the footprint's unit.
+  Output& length(double inches) {
+    const double value = inches * factor_;
+    char* out = text_.room(1 + LIBRARY_NUMBER_ROOM);
+    *out++ = ' ';
+    if (char* end = putLibraryNumber(out, value)) {
+      text_.commit(end);
+    } else {
+      text_.commit(out);
+      std::string number;
+      appendLibraryNumber(number, value);
+      text_.append(number.data(), number.size());
+    }
+    return *this;
+  }
+  Output& whole(uint32_t value) {
+    char* out = text_.room(1 + 20);
+    *out++ = ' ';
+    text_.commit(putUnsigned(out, value));
+    return *this;
+  }
+  // Up to a NUL, as a C string reads.
+  Output& quoted(const std::string& value) {
+    const size_t length = strlen(value.c_str());
+    char* out = text_.room(length + 3);
+    out[0] = ' ';
+    out[1] = '"';
+    memcpy(out + 2, value.c_str(), length);
+    out[length + 2] = '"';
+    text_.commit(out + length + 3);
+    return *this;
+  }
+  void end() { text_.append("\n", 1); }
+
+ private:
+  TextBuffer& text_;
+  double factor_;
 };
 
-// The rest of a pad line after its keyword, shape and width.
-void finishCopperPad(Output& out, const Pad& pad, bool writeConnect, const Lengths& L) {
-  out.put("%s ", L(pad.len1).c_str());
-  out.put("%s ", L(pad.len2).c_str());
-  out.put("%s", L(pad.radius).c_str());
-  if (writeConnect) {
-    out.put(" %u\n", pad.connect);
-  } else {
-    out.put("\n");
-  }
+void writeCopperPad(Output& out, const char* keyword, const Pad& pad, bool writeConnect) {
+  out.keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius);
+  if (writeConnect) out.whole(pad.connect);
+  out.end();
 }
 
-void finishMaskPad(Output& out, const Pad& pad, const Lengths& L) {
-  out.put("%s ", L(pad.len1).c_str());
-  out.put("%s ", L(pad.len2).c_str());
-  out.put("%s\n", L(pad.radius).c_str());
+void writeMaskPad(Output& out, const char* keyword, const Pad& pad) {
+  out.keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
 }
 
-void writeTopSide(Output& out, const Pin& pin, const Lengths& L) {
-  const Pad& pad = pin.pads[SLOT_TOP_PAD];
-  out.put("      top_pad: %u %s ", pad.shape, L(pad.width).c_str());
-  finishCopperPad(out, pad, (pin.flags & PIN_CONNECT) != 0, L);
-  if (pin.flags & PIN_TOP_MASK) {
-    const Pad& mask = pin.pads[SLOT_TOP_MASK];
-    out.put("      top_mask: %u %s ", mask.shape, L(mask.width).c_str());
-    finishMaskPad(out, mask, L);
-  }
-  if (pin.flags & PIN_TOP_PASTE) {
-    const Pad& paste = pin.pads[SLOT_TOP_PASTE];
-    out.put("      top_paste: %u %s ", paste.shape, L(paste.width).c_str());
-    finishMaskPad(out, paste, L);
-  }
+void writeTopSide(Output& out, const Pin& pin) {
+  writeCopperPad(out, "      top_pad:", pin.pads[SLOT_TOP_PAD], (pin.flags & PIN_CONNECT) != 0);
+  if (pin.flags & PIN_TOP_MASK) writeMaskPad(out, "      top_mask:", pin.pads[SLOT_TOP_MASK]);
+  if (pin.flags & PIN_TOP_PASTE) writeMaskPad(out, "      top_paste:", pin.pads[SLOT_TOP_PASTE]);
 }
 
-void writeInnerPad(Output& out, const Pin& pin, const Lengths& L) {
-  const Pad& pad = pin.pads[SLOT_INNER_PAD];
-  out.put("      inner_pad: %u %s ", pad.shape, L(pad.width).c_str());
-  finishCopperPad(out, pad, (pin.flags & PIN_CONNECT) && (pin.flags & PIN_INNER_CONNECT), L);
+void writeInnerPad(Output& out, const Pin& pin) {
+  writeCopperPad(out, "      inner_pad:", pin.pads[SLOT_INNER_PAD],
+                 (pin.flags & PIN_CONNECT) && (pin.flags & PIN_INNER_CONNECT));
 }
 
-void writeBottomSide(Output& out, const Pin& pin, const Lengths& L) {
-  const Pad& pad = pin.pads[SLOT_BOTTOM_PAD];
-  out.put("      bottom_pad: %u %s ", pad.shape, L(pad.width).c_str());
-  finishCopperPad(out, pad, (pin.flags & PIN_CONNECT) != 0, L);
+void writeBottomSide(Output& out, const Pin& pin) {
+  writeCopperPad(out, "      bottom_pad:", pin.pads[SLOT_BOTTOM_PAD], (pin.flags & PIN_CONNECT) != 0);
   if (pin.flags & PIN_BOTTOM_MASK) {
-    const Pad& mask = pin.pads[SLOT_BOTTOM_MASK];
-    out.put("      bottom_mask: %u %s ", mask.shape, L(mask.width).c_str());
-    finishMaskPad(out, mask, L);
+    writeMaskPad(out, "      bottom_mask:", pin.pads[SLOT_BOTTOM_MASK]);
   }
   if (pin.flags & PIN_BOTTOM_PASTE) {
-    const Pad& paste = pin.pads[SLOT_BOTTOM_PASTE];
-    out.put("      bottom_paste: %u %s ", paste.shape, L(paste.width).c_str());
-    finishMaskPad(out, paste, L);
+    writeMaskPad(out, "      bottom_paste:", pin.pads[SLOT_BOTTOM_PASTE]);
   }
 }
 
-void writePin(Output& out, const Pin& pin, const Lengths& L) {
-  out.put("    pin: \"%s\" %s ", pin.name.c_str(), L(pin.holeDiameter).c_str());
-  out.put("%s ", L(pin.x).c_str());
-  out.put("%s %u\n", L(pin.y).c_str(), flipAngle(pin.angle));
+void writePin(Output& out, const Pin& pin) {
+  out.keyword("    pin:").quoted(pin.name).length(pin.holeDiameter).length(pin.x).length(pin.y)
+      .whole(flipAngle(pin.angle)).end();
 
   if (pin.holeDiameter != 0) {
-    if (pin.hasTopPad) writeTopSide(out, pin, L);
-    if (pin.hasInnerPad) writeInnerPad(out, pin, L);
-    if (pin.hasBottomPad) writeBottomSide(out, pin, L);
+    if (pin.hasTopPad) writeTopSide(out, pin);
+    if (pin.hasInnerPad) writeInnerPad(out, pin);
+    if (pin.hasBottomPad) writeBottomSide(out, pin);
     return;
   }
   // An SMT pin has pads on one side only: the top when it has a real top pad.
   if (pin.hasTopPad && pin.pads[SLOT_TOP_PAD].shape != SHAPE_NONE) {
-    writeTopSide(out, pin, L);
+    writeTopSide(out, pin);
   } else if (pin.hasBottomPad && pin.pads[SLOT_BOTTOM_PAD].shape != SHAPE_NONE) {
-    writeBottomSide(out, pin, L);
+    writeBottomSide(out, pin);
   }
 }
 
-void writeFootprint(Output& out, const Footprint& fp, bool first) {
+// Appends the lines of the footprint to `text`.
+void writeFootprint(TextBuffer& text, const Footprint& fp, bool first) {
   bool mil = fp.units == UNITS_MIL;
-  const Lengths L{mil ? INCH_TO_MIL : INCH_TO_NM};
+  Output out(text, mil ? INCH_TO_MIL : INCH_TO_NM);
 
-  out.put("%sname: \"%s\"\n", first ? "" : "\n", fp.name.c_str());
-  if (!fp.author.empty()) out.put("author: \"%s\"\n", fp.author.c_str());
-  if (!fp.source.empty()) out.put("source: \"%s\"\n", fp.source.c_str());
-  if (!fp.description.empty()) out.put("description: \"%s\"\n", fp.description.c_str());
-  out.put("  units: %s\n", mil ? "MIL" : "NM");
+  if (!first) out.end();
+  out.keyword("name:").quoted(fp.name).end();
+  if (!fp.author.empty()) out.keyword("author:").quoted(fp.author).end();
+  if (!fp.source.empty()) out.keyword("source:").quoted(fp.source).end();
+  if (!fp.description.empty()) out.keyword("description:").quoted(fp.description).end();
+  out.keyword(mil ? "  units: MIL" : "  units: NM").end();
 
-  out.put("  sel_rect: %s ", L(fp.selRect[0]).c_str());
-  out.put("%s ", L(fp.selRect[1]).c_str());
-  out.put("%s ", L(fp.selRect[2]).c_str());
-  out.put("%s\n", L(fp.selRect[3]).c_str());
-
-  out.put("  ref_text: %s ", L(fp.refHeight).c_str());
-  out.put("%s ", L(fp.refX).c_str());
-  out.put("%s %u ", L(fp.refY).c_str(), flipAngle(fp.refAngle));
-  out.put("%s\n", L(fp.refWidth).c_str());
-
+  out.keyword("  sel_rect:").length(fp.selRect[0]).length(fp.selRect[1]).length(fp.selRect[2])
+      .length(fp.selRect[3]).end();
+  out.keyword("  ref_text:").length(fp.refHeight).length(fp.refX).length(fp.refY)
+      .whole(flipAngle(fp.refAngle)).length(fp.refWidth).end();
   if (fp.flags & FP_VALUE_TEXT) {
-    out.put("  value_text: %s ", L(fp.valueHeight).c_str());
-    out.put("%s ", L(fp.valueX).c_str());
-    out.put("%s %u ", L(fp.valueY).c_str(), flipAngle(fp.valueAngle));
-    out.put("%s\n", L(fp.valueWidth).c_str());
+    out.keyword("  value_text:").length(fp.valueHeight).length(fp.valueX).length(fp.valueY)
+        .whole(flipAngle(fp.valueAngle)).length(fp.valueWidth).end();
   }
 
   if (fp.flags & FP_CENTROID) {
-    out.put("  centroid: %u %s", fp.centroidType, L(fp.centroidX).c_str());
-    out.put(" %s", L(fp.centroidY).c_str());
-    if (fp.flags & FP_CENTROID_ANGLE) {
-      out.put(" %u\n", fp.centroidAngle);
-    } else {
-      out.put("\n");
-    }
+    out.keyword("  centroid:").whole(fp.centroidType).length(fp.centroidX).length(fp.centroidY);
+    if (fp.flags & FP_CENTROID_ANGLE) out.whole(fp.centroidAngle);
+    out.end();
   }
 
   if (fp.flags & FP_GLUE) {
     for (const GlueSpot& spot : fp.glueSpots) {
-      out.put("  adhesive: %u %s", spot.tag, L(spot.diameter).c_str());
-      out.put(" %s", L(spot.x).c_str());
-      out.put(" %s\n", L(spot.y).c_str());
+      out.keyword("  adhesive:").whole(spot.tag).length(spot.diameter).length(spot.x).length(spot.y)
+          .end();
     }
   }
 
-  for (const FootprintText& text : fp.texts) {
-    out.put("  text: \"%s\" %s ", text.text.c_str(), L(text.height).c_str());
-    out.put("%s ", L(text.x).c_str());
-    out.put("%s %u ", L(text.y).c_str(), flipAngle(text.angle));
-    out.put("%s %u %u\n", L(text.strokeWidth).c_str(), text.mirror, text.tag);
+  for (const FootprintText& t : fp.texts) {
+    out.keyword("  text:").quoted(t.text).length(t.height).length(t.x).length(t.y)
+        .whole(flipAngle(t.angle)).length(t.strokeWidth).whole(t.mirror).whole(t.tag).end();
   }
 
   for (const Polyline& poly : fp.polylines) {
-    out.put("  outline_polyline: %s ", L(poly.width).c_str());
-    out.put("%s ", L(poly.x).c_str());
-    out.put("%s\n", L(poly.y).c_str());
+    out.keyword("  outline_polyline:").length(poly.width).length(poly.x).length(poly.y).end();
     // cornerCount never exceeds the corners held; the bound keeps a
     // hand-built record from being read past its end.
     size_t corners = poly.cornerCount > 0 ? static_cast<size_t>(poly.cornerCount) : 0;
     if (corners > poly.corners.size()) corners = poly.corners.size();
     for (size_t i = 0; i < corners; ++i) {
       const Corner& corner = poly.corners[i];
-      out.put("    next_corner: %s ", L(corner.x).c_str());
-      out.put("%s %u\n", L(corner.y).c_str(), corner.sideStyle);
+      out.keyword("    next_corner:").length(corner.x).length(corner.y).whole(corner.sideStyle).end();
     }
-    if (poly.closed) out.put("    close_polyline: %u\n", poly.closeStyle);
+    if (poly.closed) out.keyword("    close_polyline:").whole(poly.closeStyle).end();
   }
 
-  out.put("  n_pins: %u\n", fp.pinCount());
-  for (const Pin& pin : fp.pins) writePin(out, pin, L);
-}
-
-std::string footprintText(const Footprint& footprint, bool first) {
-  Output out;
-  writeFootprint(out, footprint, first);
-  return out.text();
+  out.keyword("  n_pins:").whole(fp.pinCount()).end();
+  for (const Pin& pin : fp.pins) writePin(out, pin);
 }
 
 // The record a line of the file is: its keyword, and for the pad records the
@@ -258,24 +250,27 @@ SaveProblem findSaveProblem(const Library& library) {
     problem.pinName = pin->name;
     return problem;
   }
+  TextBuffer text;
   for (size_t i = 0; i < library.footprints.size(); ++i) {
     const Footprint& footprint = *library.footprints[i];
-    const std::string text = footprintText(footprint, i == 0);
+    text.clear();
+    writeFootprint(text, footprint, i == 0);
+    const char* data = text.data();
     size_t pinIndex = 0;
     bool inPins = false;
     for (size_t start = 0, end; start < text.size(); start = end + 1) {
-      end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      bool pinLine = line.compare(0, 9, "    pin: ") == 0;
+      const void* lineEnd = memchr(data + start, '\n', text.size() - start);
+      end = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - data) : text.size();
+      size_t length = end - start;
+      bool pinLine = length >= 9 && memcmp(data + start, "    pin: ", 9) == 0;
       if (pinLine && inPins) ++pinIndex;
       if (pinLine) inPins = true;
-      if (line.size() <= MAX_SAVED_LINE_LENGTH) continue;
+      if (length <= MAX_SAVED_LINE_LENGTH) continue;
       problem.kind = SaveProblem::LINE_TOO_LONG;
       problem.footprint = i;
       const std::string pinName =
           inPins && pinIndex < footprint.pins.size() ? footprint.pins[pinIndex].name : "";
-      problem.record = recordOf(line, inPins && !pinLine ? pinName : "");
+      problem.record = recordOf(std::string(data + start, length), inPins && !pinLine ? pinName : "");
       return problem;
     }
   }
@@ -286,14 +281,21 @@ int writeLibrary(FILE* stream, const Library& library) {
   // Checked before the first byte, so the stop never leaves half a library.
   if (!libraryWritable(library)) fatalError(1527, "SMT pin without any pad");
 
+  // Footprints are gathered into blocks of about this size, each written
+  // with one call.
+  constexpr size_t BLOCK = size_t(1) << 18;
+  TextBuffer block;
   int written = 0;
   bool failed = false;
   for (const auto& footprint : library.footprints) {
-    const std::string text = footprintText(*footprint, written == 0);
-    if (fwrite(text.data(), 1, text.size(), stream) != text.size()) failed = true;
-    if (failed || ferror(stream)) return -1;
+    writeFootprint(block, *footprint, written == 0);
     ++written;
+    if (block.size() >= BLOCK) {
+      if (fwrite(block.data(), 1, block.size(), stream) != block.size() || ferror(stream)) return -1;
+      block.clear();
+    }
   }
-  if (fputc('\n', stream) == EOF) failed = true;
+  block.append("\n", 1);
+  if (fwrite(block.data(), 1, block.size(), stream) != block.size()) failed = true;
   return failed || ferror(stream) ? -1 : written;
 }

@@ -7,8 +7,8 @@
 #include "library/footprint.h"
 #include "library/line_reader.h"
 
-// A real number in the file format: six decimals, trailing zeros and point
-// removed, negative zero written as 0.
+// A real number in the file format: "%6.6lf" with the trailing zeros and
+// point of its decimals removed, negative zero written as 0.
 std::string formatNumber(double value);
 
 // The reader takes a line of at most this many characters whole; a longer

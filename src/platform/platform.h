@@ -166,6 +166,13 @@ bool findNextEntry(DirSearch& search, DirEntry& entry);
 // it cannot be found.
 std::string executableDirectory();
 
+// Whether the command shell expands "*" and "?" in the program's arguments
+// before the program sees them (POSIX shells do, the Windows one does not).
+bool shellExpandsWildcards();
+
+// Whether anything (a file, a directory, ...) exists at `path`.
+bool pathExists(const std::string& path);
+
 // Creates the directory `path` and any missing parents, readable and
 // writable by the owner only; true when it exists afterwards.
 bool makeDirectories(const std::string& path);

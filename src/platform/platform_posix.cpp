@@ -84,6 +84,13 @@ uint32_t fileAttributes(const std::string& path) {
   return attributesOf(lastComponent(path), st);
 }
 
+bool shellExpandsWildcards() { return true; }
+
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 RemoveResult removeFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && readOnlyMode(st.st_mode)) {

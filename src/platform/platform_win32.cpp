@@ -91,6 +91,12 @@ uint32_t fileAttributes(const std::string& path) {
   return data.dwFileAttributes & KNOWN_ATTRIBUTES;
 }
 
+bool shellExpandsWildcards() { return false; }
+
+bool pathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 RemoveResult removeFile(const std::string& path) {
   if (remove(path.c_str()) == 0) return RemoveResult::Removed;
   if (errno == EACCES) return RemoveResult::AccessDenied;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "library/side_geometry.h"
 #include "plot/gerber_header.h"
@@ -210,7 +211,10 @@ void renderFootprint(PlotState& plot, const Footprint& footprint, double ox, dou
   const std::string label = footprintLabel(footprint);
 
   // The comment stays open: the next command follows on its line.
-  if (top.file) fprintf(top.file.get(), "\nG04 %s *", gerberCommentText(label).c_str());
+  if (top.file) {
+    const std::string comment = "\nG04 " + gerberCommentText(label) + " *";
+    writeLayerText(top, comment.c_str(), strlen(comment.c_str()));
+  }
   if (selectPen(top, footprint.labelDcode)) {
     drawRectangle(top, ox, oy, ox + (footprint.selRect[2] - footprint.selRect[0]),
                   oy + (footprint.selRect[3] - footprint.selRect[1]));

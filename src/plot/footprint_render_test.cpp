@@ -1,4 +1,5 @@
 #include "plot/footprint_render.h"
+#include "plot/gerber_primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ struct RenderFixture {
 
   std::string text(int layer) {
     if (!plot.layerFiles[layer].file) return "";
+    flushLayer(plot.layerFiles[layer]);
     fflush(plot.layerFiles[layer].file.get());
     return layers[layer].text();
   }

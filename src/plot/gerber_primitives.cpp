@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "library/number_text.h"
 
 namespace {
 
@@ -18,32 +21,32 @@ int32_t toPlotUnits(double inches) {
   return static_cast<int32_t>(n);
 }
 
-void appendCoordinate(std::string& text, char axis, double value) {
-  char buffer[16];
-  // The header's "leading zeros omitted": plain decimal with its sign.
-  snprintf(buffer, sizeof buffer, "%c%d", axis, static_cast<int>(toPlotUnits(value)));
-  text += buffer;
-}
-
 int64_t magnitude(double inches) {
   int64_t n = toPlotUnits(inches);
   return n < 0 ? -n : n;
 }
 
-// The text of the wanted coordinates; a dry run only notes how far out they
-// reach.
-std::string coordinatesOf(LayerFile& file, double x, double y, int which) {
-  if (!file.measuring) return formatCoordinates(x, y, which);
-  if (which & COORD_X) file.reach = std::max(file.reach, magnitude(x));
-  if (which & COORD_Y) file.reach = std::max(file.reach, magnitude(y));
-  return std::string();
-}
+// Size of the blocks a layer's text is written in.
+constexpr size_t LAYER_BLOCK = size_t(1) << 16;
 
-// One command line; in a dry run nothing is written and the line counts as
-// written.
-int writeCommand(LayerFile& file, const std::string& coordinates, const char* code) {
+// One command line: the wanted coordinates, then the three-character code.
+// A dry run writes nothing, only notes how far out the coordinates reach, and
+// counts the line as written.
+int writeCommand(LayerFile& file, double x, double y, int which, const char* code) {
+  char line[COORDINATES_ROOM + 8];
+  char* end = line;
+  if (!file.measuring) {
+    end = putCoordinates(line, x, y, which);
+  } else {
+    if (which & COORD_X) file.reach = std::max(file.reach, magnitude(x));
+    if (which & COORD_Y) file.reach = std::max(file.reach, magnitude(y));
+  }
   if (!file.file) return 1;
-  return fprintf(file.file.get(), "%s%s*\n", coordinates.c_str(), code);
+  memcpy(end, code, 3);
+  end[3] = '*';
+  end[4] = '\n';
+  const int length = static_cast<int>(end + 5 - line);
+  return writeLayerText(file, line, static_cast<size_t>(length)) ? length : -1;
 }
 
 }  // namespace
@@ -56,24 +59,63 @@ int integerDigitsFor(int64_t reach) {
   return digits;
 }
 
+bool flushLayer(LayerFile& file) {
+  if (file.pendingSize > 0 && !file.writeFailed) {
+    if (fwrite(file.pending.get(), 1, file.pendingSize, file.file.get()) != file.pendingSize) {
+      file.writeFailed = true;
+    }
+  }
+  file.pendingSize = 0;
+  return !file.writeFailed;
+}
+
+bool writeLayerText(LayerFile& file, const char* text, size_t length) {
+  if (!file.file || file.writeFailed) return false;
+  if (file.pendingSize + length > LAYER_BLOCK) {
+    if (!flushLayer(file)) return false;
+    if (length > LAYER_BLOCK) {
+      if (fwrite(text, 1, length, file.file.get()) != length) file.writeFailed = true;
+      return !file.writeFailed;
+    }
+  }
+  if (!file.pending) file.pending.reset(new char[LAYER_BLOCK]);
+  memcpy(file.pending.get() + file.pendingSize, text, length);
+  file.pendingSize += length;
+  return true;
+}
+
 void selectAperture(LayerFile& file, int dcode) {
   if (dcode == file.currentDcode) return;
   if (file.file && dcode >= FIRST_DCODE && dcode <= LAST_DCODE) {
-    fprintf(file.file.get(), "\nG54D%1d*\n\n", dcode);
+    char text[16] = "\nG54D";
+    char* end = putSigned(text + 5, dcode);
+    memcpy(end, "*\n\n", 3);
+    writeLayerText(file, text, static_cast<size_t>(end + 3 - text));
   }
   file.currentDcode = dcode;
 }
 
 std::string formatCoordinates(double x, double y, int which) {
-  std::string text;
-  if (which & COORD_X) appendCoordinate(text, 'X', x);
-  if (which & COORD_Y) appendCoordinate(text, 'Y', y);
-  return text;
+  char text[COORDINATES_ROOM];
+  return std::string(text, putCoordinates(text, x, y, which));
+}
+
+char* putCoordinates(char* out, double x, double y, int which) {
+  // The header's "leading zeros omitted": plain decimal with its sign.
+  if (which & COORD_X) {
+    *out++ = 'X';
+    out = putSigned(out, toPlotUnits(x));
+  }
+  if (which & COORD_Y) {
+    *out++ = 'Y';
+    out = putSigned(out, toPlotUnits(y));
+  }
+  return out;
 }
 
 void flashAt(LayerFile& file, double x, double y) {
   if (!file.file && !file.measuring) return;
-  writeCommand(file, coordinatesOf(file, x, y, COORD_X | COORD_Y), "D03");
+  writeCommand(file, x, y, COORD_X | COORD_Y, "D03");
   file.currentX = x;
   file.currentY = y;
 }
@@ -90,7 +132,7 @@ int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
     y1 = y2;
     y2 = t;
   } else if (!(x1 == file.currentX && y1 == file.currentY)) {
-    int written = writeCommand(file, coordinatesOf(file, x1, y1, COORD_X | COORD_Y), "D02");
+    int written = writeCommand(file, x1, y1, COORD_X | COORD_Y, "D02");
     file.currentX = x1;
     file.currentY = y1;
     if (written <= 0) return written;
@@ -99,7 +141,7 @@ int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
   if (x2 != file.currentX) which |= COORD_X;
   if (y2 != file.currentY) which |= COORD_Y;
   if (which == 0) which = COORD_X;  // a dot still needs a draw command
-  int written = writeCommand(file, coordinatesOf(file, x2, y2, which), "D01");
+  int written = writeCommand(file, x2, y2, which, "D01");
   file.currentX = x2;
   file.currentY = y2;
   return written;

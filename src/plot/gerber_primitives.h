@@ -20,10 +20,21 @@ constexpr int COORD_Y = 2;
 // coordinate up to `reach` plot units from the origin.
 int integerDigitsFor(int64_t reach);
 
+// Adds text to what the layer's file receives; false when it cannot be
+// written (no file, or an earlier block failed).
+bool writeLayerText(LayerFile& file, const char* text, size_t length);
+// Writes what waits for the layer's file; false when this or an earlier
+// block could not be written. Done before the file is closed.
+bool flushLayer(LayerFile& file);
+
 void selectAperture(LayerFile& file, int dcode);
 // "X<n>", "Y<n>" or both, n = coordinate in millionths rounded half away from
 // zero and clamped to the signed 32-bit range.
 std::string formatCoordinates(double x, double y, int which);
+// The same written at `out`, which has room for COORDINATES_ROOM characters;
+// returns the end.
+constexpr size_t COORDINATES_ROOM = 24;
+char* putCoordinates(char* out, double x, double y, int which);
 void flashAt(LayerFile& file, double x, double y);
 // Returns the character count of the last write: positive when the line was
 // written (or, in a dry run, measured), 0 or less when a write failed or the

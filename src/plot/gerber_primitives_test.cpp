@@ -112,14 +112,36 @@ TEST(DrawRectangle, RunsCounterClockwiseFromTheLowerLeftCorner) {
 }
 
 TEST(DrawRectangle, StopsAtTheFirstFailedSide) {
-  // A stream opened for reading refuses every write.
+  // A stream opened for reading refuses every write: the block that goes to
+  // it first fails, and nothing is drawn after that.
   LayerFile layer;
   layer.file.reset(fopen("/dev/null", "r"));
   ASSERT_NE(layer.file, nullptr);
+  EXPECT_GT(drawLine(layer, 5, 5, 6, 6), 0);
+  EXPECT_FALSE(flushLayer(layer));
   EXPECT_LE(drawRectangle(layer, 0, 0, 1, 2), 0);
   // Only the first side's move was tried; later sides would have moved on.
   EXPECT_EQ(layer.currentX, 0.0);
   EXPECT_EQ(layer.currentY, 0.0);
+  EXPECT_FALSE(flushLayer(layer));
+}
+
+TEST(DrawLine, OutputLongerThanABlockArrivesWhole) {
+  MemoryLayer m;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    // Every line moves in both axes, so each is one move and one draw.
+    double x = (i % 97) * 0.001 + i, y = -(i % 89) * 0.01 - i;
+    drawLine(m.layer, x, y, x + 0.5, y + 0.25);
+    expected += formatCoordinates(x, y, COORD_X | COORD_Y) + "D02*\n" +
+                formatCoordinates(x + 0.5, y + 0.25, COORD_X | COORD_Y) + "D01*\n";
+    if (i % 5000 == 0) {
+      selectAperture(m.layer, 10 + i / 5000);
+      expected += "\nG54D" + std::to_string(10 + i / 5000) + "*\n\n";
+    }
+  }
+  ASSERT_GT(expected.size(), size_t(4) << 16);
+  EXPECT_EQ(m.text(), expected);
 }
 
 TEST(Primitives, LayerWithoutFileIsSkipped) {

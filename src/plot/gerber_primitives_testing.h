@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/test_support.h"
+#include "plot/gerber_primitives.h"
 #include "plot/plot_state.h"
 
 struct MemoryLayer {
@@ -14,6 +15,7 @@ struct MemoryLayer {
 
   // Everything written so far.
   std::string text() {
+    flushLayer(layer);
     fflush(layer.file.get());
     return memory.text();
   }

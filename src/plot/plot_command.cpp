@@ -211,15 +211,15 @@ void closeLayerFiles(PlotState& plot) {
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
-    FILE* file = layerFile.file.get();
-    fprintf(file, "M02*\n");
+    writeLayerText(layerFile, "M02*\n", 5);
     // The drawing does not look at each write; a file that lost any of them
     // (a full disk, say) is incomplete.
-    bool written;
+    bool written = flushLayer(layerFile);
+    FILE* file = layerFile.file.get();
     if (layerFile.output) {
-      written = layerFile.output->finish(layerFile.file);
+      written = layerFile.output->finish(layerFile.file) && written;
     } else {
-      written = fflush(file) == 0 && ferror(file) == 0;
+      written = fflush(file) == 0 && ferror(file) == 0 && written;
       written = platform::closeFile(layerFile.file) && written;
     }
     layerFile.file.reset();

@@ -74,6 +74,12 @@ struct LayerFile {
   // The file being written for this layer, put in place by closeLayerFiles
   // only when the whole plot was written (none for a stream a test supplies).
   std::unique_ptr<platform::ReplacingFile> output;
+  // What is written waits here and goes to `file` in large blocks
+  // (writeLayerText, flushLayer); after a block failed to go, nothing more
+  // is written.
+  std::unique_ptr<char[]> pending;
+  size_t pendingSize = 0;
+  bool writeFailed = false;
   // A dry run draws without a file and only notes in `reach` the largest
   // coordinate, in plot units and without its sign, that the drawing writes.
   bool measuring = false;

@@ -42,7 +42,7 @@ const Command COMMANDS[] = {
     {"KiCad", {"K", "KI"},
      {{"KiCad <folder> [<pname>]", "Export footprints to KiCad library <folder>.pretty"}},
      [](Session& session, Words& words) { kicadCommand(session, words); }, InBlock::Stored,
-     Completes::File, InHelp::Unlisted},
+     Completes::FileThenFootprints, InHelp::Unlisted},
     {"List", {"L", "LI"},
      {{"List", "List library footprints"},
       {"List <pname>", "List footprint(s) <pname> details"},

@@ -31,6 +31,7 @@ enum class Completes {
   Footprint,        // word 1 names footprints of the open library
   FileOrFootprint,  // word 1 names either (List <pname>, List <name> <pname>)
   Footprints,       // every word but the /switches names footprints
+  FileThenFootprints,  // word 1 names a file, every later word footprints
 };
 
 // Whether Help lists the row. The help text is fixed; a command added to it

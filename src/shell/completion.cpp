@@ -129,6 +129,9 @@ Completes argumentAt(const std::vector<TypedWord>& words, size_t index) {
     const std::string& word = words[index].text;
     return word.empty() || word[0] != '/' ? Completes::Footprint : Completes::Nothing;
   }
+  if (completes == Completes::FileThenFootprints) {
+    return index == 1 ? Completes::File : Completes::Footprint;
+  }
   return index == 1 ? completes : Completes::Nothing;
 }
 

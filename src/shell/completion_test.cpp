@@ -51,8 +51,8 @@ TEST(Completion, CommandWordsInTheCaseTyped) {
                        });
   Choices all;
   completed(session, "", &all);
-  EXPECT_EQ(all, (Choices{"Add", "Clean", "Del", "Dir", "End", "Extract", "For", "Help", "KiCad", "List",
-                          "Open", "Plot", "Quit", "Ren", "Rot", "Save", "Sort", "Test"}));
+  EXPECT_EQ(all, (Choices{"Add", "Clean", "Del", "Dir", "End", "Extract", "For", "Help", "KiCad",
+                          "List", "Open", "Plot", "Quit", "Ren", "Rot", "Save", "Sort", "Test"}));
 }
 
 TEST(Completion, FootprintNamesWhereACommandTakesOne) {
@@ -90,6 +90,10 @@ TEST(Completion, FootprintNamesWhereACommandTakesOne) {
                            {"plot /s C1 CAP 2", "plot /s C1 CAP 2", {}},
                            {"plot /s C1 \"CAP 2", "plot /s C1 \"CAP 22u\" ", {}},
                            {"plot /R", "plot /R", {}},
+                           // KiCad: a folder, then patterns.
+                           {"kicad out C1", "kicad out C1 ", {}},
+                           {"kicad out C1 R1", "kicad out C1 R1", {"R1", "R10"}},
+                           {"kicad C1", "kicad C1", {}},
                            // Only the name arguments.
                            {"ren C1 R", "ren C1 R", {}},
                            {"save R", "save R", {}},

@@ -77,14 +77,26 @@ unsigned char abandonLine(EditLine* editLine, int) {
   return CC_REFRESH;
 }
 
-// Characters (not bytes) of `text` in the editing character set.
+// Characters (not bytes) of `text` in the editing character set; -1 when
+// it is not text in that character set.
 int characterCount(const std::string& text) {
   size_t count = mbstowcs(nullptr, text.c_str(), 0);
-  return static_cast<int>(count == static_cast<size_t>(-1) ? text.size() : count);
+  return count == static_cast<size_t>(-1) ? -1 : static_cast<int>(count);
+}
+
+// A name as it is listed: control characters (a file name may hold escape
+// sequences for the terminal) shown as '?'.
+std::string shown(std::string name) {
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return name;
 }
 
 // The matches in columns across the terminal, below the line being edited.
-void listChoices(EditLine* editLine, const std::vector<std::string>& choices) {
+void listChoices(EditLine* editLine, const std::vector<std::string>& listed) {
+  std::vector<std::string> choices;
+  for (const std::string& name : listed) choices.push_back(shown(name));
   int columns = 80;
   el_get(editLine, EL_GETTC, "co", &columns);
   size_t width = 0;
@@ -110,8 +122,11 @@ unsigned char completeWord(EditLine* editLine, int) {
   Completion completion = completeLine(*editor.session, typed);
   std::string word = typed.substr(completion.wordStart);
   if (completion.replacement != word) {
-    el_deletestr(editLine, characterCount(word));
-    if (el_insertstr(editLine, completion.replacement.c_str()) != 0) return CC_REFRESH_BEEP;
+    // A name the terminal's character set cannot show is not put in.
+    int typedLength = characterCount(word);
+    if (typedLength < 0 || characterCount(completion.replacement) < 0) return CC_REFRESH_BEEP;
+    el_deletestr(editLine, typedLength);
+    el_insertstr(editLine, completion.replacement.c_str());
     return CC_REFRESH;
   }
   if (completion.choices.empty()) return CC_REFRESH_BEEP;

@@ -13,6 +13,7 @@
 #include "library/fatal.h"
 #include "library/loader.h"
 #include "platform/platform.h"
+#include "shell/check_mode.h"
 #include "shell/interpreter.h"
 #include "shell/usage_exit.h"
 
@@ -27,6 +28,7 @@ void fatalToUsageExit(int code, const char* message) { usageExit(code, message);
 Session* activeSession() { return g_session; }
 
 int runKestrin(int argc, char** argv) {
+  if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
   static Session session;
   g_session = &session;
   setFatalHandler(fatalToUsageExit);

@@ -19,14 +19,30 @@ const char* const USAGE_TEXT =
     "       -H or -?   Help (this list)\n"
     "       -S<name>   Run script <name>\n";
 
-}  // namespace
+// Check mode's own switches: printed after the usage text only when -C was
+// given, so the usage text of every other start-up stays as it always was.
+const char* const CHECK_USAGE_TEXT =
+    "\n  Kestrin -C [-J] [-W] libname[.fpl] ...\n\n"
+    "    check switches:\n\n"
+    "       -C         Check the libraries and end (no banner, no commands)\n"
+    "       -J         With -C: the results as one JSON document\n"
+    "       -W         With -C: warnings count as errors\n\n"
+    "    exit status with -C: 0 no errors found, 2 errors found or a library\n"
+    "    not read or empty, 1 usage error\n";
 
-void usageExit(int code, const char* message) {
+[[noreturn]] void exitWithUsage(int code, const char* message, bool checkMode) {
   if (code != 0) out("\nError %d: %s\n", code, message);
   outText(USAGE_TEXT);
+  if (checkMode) outText(CHECK_USAGE_TEXT);
   outFlush();
   exit(code != 0 ? 1 : 0);
 }
+
+}  // namespace
+
+void usageExit(int code, const char* message) { exitWithUsage(code, message, false); }
+
+void checkUsageExit(int code, const char* message) { exitWithUsage(code, message, true); }
 
 void cleanupWorkFiles() {
   Session* session = activeSession();

@@ -31,6 +31,9 @@ A case is a folder:
   absent_files     names that must not exist afterwards, one per line
   check            shell commands run afterwards in the working directory;
                    they must exit 0 (optional)
+  stdout_schema    the path (from the repository's top) of a JSON Schema that
+                   standard output must be a valid document of (optional;
+                   checked with Debian's /usr/bin/python3 and its jsonschema)
   variants         further argument lists that must give the very same result,
                    one run per line, its arguments separated by blanks (no
                    quoting); each runs afresh in its own directory (optional)
@@ -229,6 +232,18 @@ def run_case(options, variant_args=None):
         if result.stderr and not wine:
             ok = False
             print("standard error is not empty: %r" % result.stderr)
+
+        schema_path, _ = part("stdout_schema")
+        if os.path.exists(schema_path):
+            repository = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+            schema = os.path.join(repository, read(schema_path, "r").strip())
+            validator = os.path.join(repository, "tests", "e2e", "validate_json.py")
+            checked = subprocess.run(["/usr/bin/python3", validator, schema], input=result.stdout,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            if checked.returncode != 0:
+                ok = False
+                print("standard output does not follow %s:" % schema)
+                sys.stdout.write(checked.stdout.decode("utf-8", "replace"))
 
         status = 0
         status_path, _ = part("expected_status")

@@ -263,6 +263,27 @@ def completion(t, work):
     t.wait_last('Cmd> test "my lib.fpl"')
     t.command("")
     expect('1 footprint found in "my lib.fpl"' in t.screen(), "Test read the completed file", t)
+    # A name that is no text in the terminal's character set (Latin-1 here,
+    # in the C locale) is not put in, and the word typed stays.
+    with open(os.path.join(os.fsencode(work), b"caf\xe9.fpl"), "w") as f:
+        f.write("")
+    t.type("test caf")
+    t.keys("Tab")
+    t.type("x")
+    t.wait_last("Cmd> test cafx")
+    t.keys("C-u")
+    t.wait_last("Cmd>")
+
+    # Listed names cannot send control sequences to the terminal.
+    for name in ["esc\x1b[31mred.fpl", "esc2.fpl"]:
+        with open(os.path.join(work, name), "w") as f:
+            f.write("")
+    t.type("test esc")
+    t.keys("Tab")
+    t.wait(lambda: "\nesc?[31mred.fpl  esc2.fpl\n" in t.screen(), "the names listed safely")
+    t.keys("C-u")
+    t.wait_last("Cmd>")
+
     # Inside a For block as at the Cmd> prompt.
     t.command("dir sub/*")
     t.line("for")
@@ -367,9 +388,10 @@ def history_off(t, work):
 
 
 def interrupt(t, work):
-    """Ctrl-C while a command runs still interrupts it: the line editor
-    takes Ctrl-C over only while a line is typed. The command is a For block
-    testing 300 names of one library, which takes seconds."""
+    """Ctrl-C while a command runs still ends the program, removing its work
+    files: the line editor takes Ctrl-C over only while a line is typed. The
+    command is a For block testing 300 names of one library, which takes
+    seconds."""
     big = os.path.join(work, "big0.fpl")
     with open(big, "w") as f:
         for i in range(8000):
@@ -387,12 +409,13 @@ def interrupt(t, work):
     t.wait_last("(Y/N) Run?")
     t.line("y")
     t.wait_count("For-> test big", 1)
+    work_files = lambda: sorted(n for n in os.listdir(work) if n.startswith("Kestrin"))
+    expect(work_files(), "work files while the block runs", t)
     t.keys("C-c")
     t.wait(lambda: "exit status" in t.screen(), "the program to end")
     t.ended(130)
     expect(t.screen().count("For-> test big") < 300, "the block was interrupted", t)
-    left = [n for n in os.listdir(work) if n.startswith("Kestrin")]
-    expect(not left, "the interrupt removed the work files (left: %s)" % left, t)
+    expect(not work_files(), "the work files removed, left: %s" % work_files(), t)
 
 
 SCENARIOS = {f.__name__: f for f in [editing, completion, history, history_off, interrupt]}
