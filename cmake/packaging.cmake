@@ -90,7 +90,8 @@ name and line number. At its prompt, or from a script, it lists, tests,
 copies, deletes, cleans, renames, rotates, sorts and saves footprints,
 extracts the footprint cache of a project file, plots footprints to Gerber
 (RS-274X) files drawn with a stroke font, and exports them to a KiCad
-footprint library.")
+footprint library. Its check mode (kestrin -C) reports the findings in the
+form compilers use, or as one JSON document, for builds and CI jobs.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build.*/" "/\\\\.git/" "/node_modules/")
 
