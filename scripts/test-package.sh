@@ -12,6 +12,7 @@
 #                     it without a warning
 #   deb.session       a session on the installed example library: List, Test,
 #                     Save As into the current folder, Open, Plot
+#   deb.check         kestrin -C -W on the installed example library: clean
 #   deb.remove        apt-get remove --autoremove leaves no file behind that
 #                     the install added
 #   zip.wine          the zip unpacked into a scratch folder; kestrin.exe under
@@ -172,6 +173,14 @@ session_check() {
     ! ls "$root"/tmp/session/Kestrin* 2>/dev/null
 }
 check deb.session session_check
+
+check_mode_check() {
+  local said
+  said=$(in_root kestrin -C -W /usr/share/doc/kestrin/examples/parts); local status=$?
+  printf '%s\n' "$said"
+  [ "$status" -eq 0 ] && [ "$said" = "/usr/share/doc/kestrin/examples/parts.fpl: 6 footprints, 0 errors, 0 warnings, 0 duplicates, 0 case matches" ]
+}
+check deb.check check_mode_check
 
 remove_check() {
   in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y remove --autoremove kestrin || return 1
