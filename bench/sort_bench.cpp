@@ -16,6 +16,7 @@
 #include "library/console.h"
 #include "library/library_ops.h"
 #include "library/loader.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ int main(int argc, char** argv) {
   uint32_t count = 0;
   // The loader's own messages (the footprint limit warning) are not part of
   // the report.
-  FILE* quiet = tmpfile();
-  if (quiet) setConsoleStream(quiet);
+  platform::File quiet(tmpfile());
+  if (quiet) setConsoleStream(quiet.get());
   for (int run = 0; run < runs; ++run) {
     Library library;
     std::string path = argv[1];
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     clearLibrary(library);
   }
   setConsoleStream(nullptr);
-  if (quiet) fclose(quiet);
+  quiet.reset();
   double load = median(loads);
   double up = median(ascending);
   double down = median(descending);

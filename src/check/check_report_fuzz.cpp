@@ -15,6 +15,7 @@
 #include "check/check_report.h"
 #include "library/console.h"
 #include "library/fatal.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -72,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
 
-  FILE* file = fopen(g_library.c_str(), "wb");
+  platform::File file(fopen(g_library.c_str(), "wb"));
   require(file != nullptr);
-  require(fwrite(data, 1, size, file) == size);
-  fclose(file);
+  require(fwrite(data, 1, size, file.get()) == size);
+  require(platform::closeFile(file));
 
   // The console starts empty for each input.
   fflush(console);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "library/fatal.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "commands/list.h"
+#include "library/calendar_names.h"
 #include "library/console.h"
 #include "library/loader.h"
 #include "platform/platform.h"
@@ -12,15 +13,11 @@ namespace {
 
 // The 24-character calendar text, as in "Mon Dec 21 02:26:58 2026".
 std::string calendarText(time_t t) {
-  static const char* const WEEKDAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   struct tm local = platform::localTime(t);
-  const char* weekday = (local.tm_wday >= 0 && local.tm_wday < 7) ? WEEKDAYS[local.tm_wday] : "???";
-  const char* month = (local.tm_mon >= 0 && local.tm_mon < 12) ? MONTHS[local.tm_mon] : "???";
   char text[64];
-  snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", weekday, month, local.tm_mday,
-           local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+  snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", weekdayName(local.tm_wday),
+           monthName(local.tm_mon), local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+           local.tm_year + 1900);
   return text;
 }
 
@@ -53,7 +50,7 @@ const char* marker(const platform::DirEntry& entry, uint32_t attribute, const ch
 }  // namespace
 
 void listDirectory(Session& session, const std::string& pattern) {
-  const std::string prefix = directoryOf(pattern);
+  const std::string prefix = platform::directoryPart(pattern);
   platform::DirEntry entry;
   platform::SearchError error = platform::SearchError::None;
   platform::DirSearchHandle search = platform::findFirstEntry(pattern, entry, error);

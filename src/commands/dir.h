@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 void listDirectory(Session& session, const std::string& pattern);
 

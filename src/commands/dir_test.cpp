@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -1,13 +1,15 @@
 #include "commands/edit.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <optional>
 
 #include "commands/edit_words.h"
+#include "commands/scratch_library.h"
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
 #include "library/loader.h"
+#include "library/name_index.h"
 #include "library/name_match.h"
 
 namespace {
@@ -58,19 +60,19 @@ int deleteFootprints(Library& library, const std::string& pattern, int n, bool e
   } else {
     // Without wildcards only the n-th footprint of exactly that name is a
     // candidate; with errorsOnly the first such one that has data errors.
-    int position = 0;
+    size_t position = 0;
     for (;;) {
-      int match = findFootprint(pattern, position, library);
-      if (match < 0) break;
-      position = match + 1;
+      std::optional<size_t> match = findFootprint(pattern, position, library);
+      if (!match) break;
+      position = *match + 1;
       if (n > 1) {
         n--;
         continue;
       }
-      const Footprint& footprint = *library.footprints[static_cast<size_t>(match)];
+      const Footprint& footprint = *library.footprints[*match];
       if (!removable(footprint, errorsOnly)) continue;
       reportRemoval(library, footprint);
-      removeFootprint(library, static_cast<uint32_t>(match));
+      removeFootprint(library, *match);
       removed++;
       break;
     }
@@ -92,26 +94,19 @@ void addCommand(Session& session, Words& words) {
   Library& scratch = session.scratchLibrary;
   const std::string& pattern = words[2];
 
-  int loaded = loadLibrary(words[1], scratch);
-  if (loaded < 0) {
-    if (loaded != LOAD_STOPPED) out("\n  Unable to read %s", words[1].c_str());
-    clearLibrary(scratch);
-    return;
-  }
-  printErrorList(scratch);
-  if (loaded == 0) {
-    out("\n  No footprints found in %s", words[1].c_str());
+  int loaded = loadScratchLibrary(session, words[1]);
+  if (loaded >= 0) printErrorList(scratch);
+  if (loaded <= 0) {
+    reportNothingLoaded(loaded, words[1]);
     clearLibrary(scratch);
     return;
   }
 
-  // First entry of each exact name in the open library. Appends add to it and
+  // The entries of each exact name in the open library. Appends add to it and
   // a replacement keeps the name at its entry, so it stays right throughout.
   // The name is compared exactly: taken as a pattern, a name holding "*" or
   // "?" would find, and replace, a footprint of a different name.
-  std::unordered_map<std::string, uint32_t> firstEntry;
-  firstEntry.reserve(open.count());
-  for (uint32_t i = 0; i < open.count(); ++i) firstEntry.emplace(open.footprints[i]->name, i);
+  NameIndex entries(open);
 
   // Taking a footprint leaves an empty slot in the scratch table rather than
   // closing the gap each time; the table is cleared at the end anyway.
@@ -126,8 +121,8 @@ void addCommand(Session& session, Words& words) {
       out("\n  %s \"%s\" has errors, skipped", words[1].c_str(), name.c_str());
       continue;
     }
-    auto existing = firstEntry.find(name);
-    bool replacing = existing != firstEntry.end();
+    const std::optional<size_t> existing = entries.find(name);
+    const bool replacing = existing.has_value();
     if (replacing && !session.confirm(formatText("%s exists, replace?", name.c_str()))) continue;
     if (!replacing && open.count() >= MAX_FOOTPRINTS) {
       out("\n  Library full, %s not added", name.c_str());
@@ -136,11 +131,11 @@ void addCommand(Session& session, Words& words) {
     }
     out("\n  %s %s", replacing ? "Replacing" : "Adding", name.c_str());
     if (replacing) {
-      std::unique_ptr<Footprint>& entry = open.footprints[existing->second];
+      std::unique_ptr<Footprint>& entry = open.footprints[*existing];
       if (entry->hasDataErrors() && open.errorCount > 0) open.errorCount--;
       entry = std::move(candidates[i]);
     } else {
-      firstEntry.emplace(name, open.count());
+      entries.add(name, open.footprints.size());
       open.footprints.push_back(std::move(candidates[i]));
     }
     open.changed = 1;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // Removes footprints matching `pattern` (the n-th equal name without
 // wildcards; with `errorsOnly` only footprints with data errors) and returns

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/session.h"
 #include "library/diagnostics.h"
-#include "library/test_support.h"
+#include "session/session.h"
+#include "testing/test_support.h"
 
 namespace edit_test {
 

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "commands/list.h"
-#include "commands/session.h"
+#include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
-#include "library/console.h"
 #include "library/loader.h"
+#include "library/stream_line.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 
@@ -33,19 +34,10 @@ bool endsCache(const std::string& line, size_t at) {
   return false;
 }
 
-// One whole line of any length: the cache is copied unchanged, so a long line
-// must not be split into pieces. LF and CR LF end a line.
+// One whole line of any length, NUL bytes and all: the cache is copied
+// unchanged, so a long line must not be split into pieces.
 bool readProjectLine(FILE* stream, std::string& line) {
-  line.clear();
-  int c;
-  bool readAny = false;
-  while ((c = getc(stream)) != EOF) {
-    readAny = true;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
-  if (!line.empty() && line.back() == '\r' && c == '\n') line.pop_back();
-  return readAny;
+  return readStreamLine(stream, line, 0, NulBytes::Keep);
 }
 
 }  // namespace

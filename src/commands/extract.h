@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // The number of footprints in the "[footprints]" section, or -1 after a
 // failure (already reported).

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/session.h"
-#include "library/test_support.h"
+#include "session/session.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // KiCad: the open library's footprints as a KiCad footprint library.
 #pragma once
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // "KiCad <folder> [<pname>] ...": every footprint matching a pattern (all of
 // them without one) and without data errors, written once. Without a folder

@@ -1,5 +1,6 @@
 #include "commands/list.h"
 
+#include "commands/scratch_library.h"
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
@@ -11,8 +12,6 @@ std::string quotedPath(const std::string& path) {
   if (path.find(' ') == std::string::npos) return path;
   return "\"" + path + "\"";
 }
-
-std::string directoryOf(const std::string& path) { return platform::directoryPart(path); }
 
 namespace {
 
@@ -155,16 +154,12 @@ void listCommand(Session& session, Words& words) {
     return;
   }
   Library& scratch = session.scratchLibrary;
-  int loaded = loadLibrary(words[1], scratch);
-  if (loaded == LOAD_STOPPED) {
-    // The loader said why; the open library was not touched.
-  } else if (loaded > 0) {
+  int loaded = loadScratchLibrary(session, words[1]);
+  if (loaded > 0) {
     // The detail view prints this load's error list itself.
     listDetails(scratch, words[2]);
-  } else if (loaded == 0) {
-    out("\n  No footprints found in %s", words[1].c_str());
   } else {
-    out("\n  Unable to read %s", words[1].c_str());
+    reportNothingLoaded(loaded, words[1]);
   }
   clearLibrary(scratch);
 }

@@ -3,13 +3,11 @@
 
 #include <string>
 
-#include "commands/session.h"
 #include "library/footprint.h"
+#include "session/session.h"
 
 // The path in double quotes when it contains a blank, else unchanged.
 std::string quotedPath(const std::string& path);
-// Everything up to and including the last path separator; empty when none.
-std::string directoryOf(const std::string& path);
 
 void listSummary(const Library& library);
 void listDetails(const Library& library, const std::string& pattern);

@@ -6,7 +6,7 @@
 
 #include "library/console.h"
 #include "library/diagnostics.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -21,13 +21,6 @@ TEST(QuotedPath, QuotesOnlyPathsWithABlank) {
   EXPECT_EQ(quotedPath("my libs/parts.fpl"), "\"my libs/parts.fpl\"");
   EXPECT_EQ(quotedPath("- Extracted Cache -"), "\"- Extracted Cache -\"");
   EXPECT_EQ(quotedPath(""), "");
-}
-
-TEST(DirectoryOf, KeepsTheFinalSeparator) {
-  EXPECT_EQ(directoryOf("../libs/abc.fpl"), "../libs/");
-  EXPECT_EQ(directoryOf("/abc.fpl"), "/");
-  EXPECT_EQ(directoryOf("abc.fpl"), "");
-  EXPECT_EQ(directoryOf("libs/"), "libs/");
 }
 
 TEST(ListSummary, EmptyLibraryPrintsHeaderAndOneLineBreak) {

@@ -1,6 +1,6 @@
 // Open: another library becomes the open library.
 #pragma once
 
-#include "commands/session.h"
+#include "session/session.h"
 
 void openCommand(Session& session, Words& words);

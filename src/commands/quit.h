@@ -1,6 +1,6 @@
 // Quit: ends the session, asking first when the library has unsaved changes.
 #pragma once
 
-#include "commands/session.h"
+#include "session/session.h"
 
 void quitCommand(Session& session, Words& words);

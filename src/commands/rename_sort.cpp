@@ -10,20 +10,13 @@
 #include "library/name_match.h"
 #include "library/writer.h"
 
-int findNthByName(const std::string& name, int n, const Library& library) {
-  for (uint32_t i = 0; i < library.count(); ++i) {
+std::optional<size_t> findNthByName(const std::string& name, int n, const Library& library) {
+  for (size_t i = 0; i < library.footprints.size(); ++i) {
     if (library.footprints[i]->name != name) continue;
-    if (n < 2) return static_cast<int>(i);
+    if (n < 2) return i;
     n--;
   }
-  return -1;
-}
-
-bool swapFootprints(Library& library, uint32_t i, uint32_t j) {
-  if (i >= library.count() || j >= library.count()) return false;
-  if (!library.footprints[i] || !library.footprints[j]) return false;
-  std::swap(library.footprints[i], library.footprints[j]);
-  return true;
+  return std::nullopt;
 }
 
 namespace {
@@ -112,16 +105,16 @@ void renCommand(Session& session, Words& words) {
   }
   // The new name is taken as a pattern: Ren A B* refuses while any name
   // begins with B.
-  if (findFootprint(newName, 0, open) >= 0) {
+  if (findFootprint(newName, 0, open)) {
     out("\n  %s already exists", newName.c_str());
     return;
   }
-  int index = findNthByName(oldName, n, open);
-  if (index < 0) {
+  std::optional<size_t> index = findNthByName(oldName, n, open);
+  if (!index) {
     out("\n  \"%s\" (%d) not found", oldName.c_str(), n);
     return;
   }
-  setLimited(open.footprints[static_cast<size_t>(index)]->name, newName, MAX_NAME_LENGTH);
+  setLimited(open.footprints[*index]->name, newName, MAX_NAME_LENGTH);
   open.changed = 1;
   out("\n    %d%s \"%s\" renamed to \"%s\"", n, ordinalSuffix(n), oldName.c_str(),
       newName.c_str());

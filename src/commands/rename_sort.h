@@ -1,12 +1,14 @@
 // Ren and Sort.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
-int findNthByName(const std::string& name, int n, const Library& library);
-bool swapFootprints(Library& library, uint32_t i, uint32_t j);
+// The n-th footprint (counting from 1; below 1 counts as 1) named exactly
+// `name`.
+std::optional<size_t> findNthByName(const std::string& name, int n, const Library& library);
 void sortLibrary(Library& library, bool descending);
 
 void renCommand(Session& session, Words& words);

@@ -195,22 +195,13 @@ TEST(SortCommand, DirectionWordAndSummary) {
 
 TEST(FindNthByName, CountsExactNamesOnly) {
   Library library = namedLibrary({"A", "a", "A", "A*", "A"});
-  EXPECT_EQ(findNthByName("A", -1, library), 0);
-  EXPECT_EQ(findNthByName("A", 1, library), 0);
-  EXPECT_EQ(findNthByName("A", 2, library), 2);
-  EXPECT_EQ(findNthByName("A", 3, library), 4);
-  EXPECT_EQ(findNthByName("A", 4, library), -1);
-  EXPECT_EQ(findNthByName("A*", 1, library), 3);
-  EXPECT_EQ(findNthByName("?", 1, library), -1);
-}
-
-TEST(SwapFootprints, RefusesMissingEntries) {
-  Library library = namedLibrary({"A", "B"});
-  EXPECT_TRUE(swapFootprints(library, 0, 1));
-  EXPECT_EQ(names(library), (std::vector<std::string>{"B", "A"}));
-  EXPECT_FALSE(swapFootprints(library, 1, 2));
-  EXPECT_FALSE(swapFootprints(library, 5, 0));
-  EXPECT_EQ(names(library), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(findNthByName("A", -1, library), 0u);
+  EXPECT_EQ(findNthByName("A", 1, library), 0u);
+  EXPECT_EQ(findNthByName("A", 2, library), 2u);
+  EXPECT_EQ(findNthByName("A", 3, library), 4u);
+  EXPECT_EQ(findNthByName("A", 4, library), std::nullopt);
+  EXPECT_EQ(findNthByName("A*", 1, library), 3u);
+  EXPECT_EQ(findNthByName("?", 1, library), std::nullopt);
 }
 
 TEST(RenCommand, MessagesAndWhichFootprintIsRenamed) {

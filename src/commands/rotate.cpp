@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/library_ops.h"
+#include "library/name_index.h"
 #include "library/writer.h"
 
 void rotatePoint(double& x, double& y, double radians) {
@@ -137,63 +138,54 @@ void rotCommand(Session& session, Words& words) {
   // The entries of each exact name, ascending. The existing copy is looked up
   // by its exact name: taken as a pattern, a source name holding "*" or "?"
   // would find, and replace, footprints of other names.
-  std::unordered_map<std::string, std::vector<uint32_t>> entries;
-  entries.reserve(open.count());
-  for (uint32_t i = 0; i < open.count(); ++i) entries[open.footprints[i]->name].push_back(i);
-  auto findFrom = [&](const std::string& name, uint32_t start) -> int {
-    auto found = entries.find(name);
-    if (found == entries.end()) return -1;
-    auto at = std::lower_bound(found->second.begin(), found->second.end(), start);
-    return at == found->second.end() ? -1 : static_cast<int>(*at);
-  };
+  NameIndex entries(open);
 
   // Copies appended by this command lie behind the starting count and are not
   // turned again.
-  const uint32_t startingCount = open.count();
+  const size_t startingCount = open.footprints.size();
   int matches = 0;
   int made = 0;
-  int position = 0;
+  size_t position = 0;
   for (;;) {
-    int match = findFootprint(pattern, position, open);
-    if (match < 0) {
+    std::optional<size_t> match = findFootprint(pattern, position, open);
+    if (!match) {
       if (matches == 0) out("\n  can't find \"%s\"", pattern.c_str());
       break;
     }
-    position = match + 1;
+    position = *match + 1;
     matches++;
-    if (static_cast<uint32_t>(position) > startingCount) break;
+    if (position > startingCount) break;
 
-    const Footprint& source = *open.footprints[static_cast<size_t>(match)];
+    const Footprint& source = *open.footprints[*match];
     std::string newName = rotatedName(source, rotation);
     if (newName.size() > MAX_SAVED_NAME_LENGTH) {
       out("\n  Name too long: \"%s\"", newName.c_str());
       continue;
     }
-    if (copyFootprint(scratch, -1, open, static_cast<uint32_t>(match)) != 0) {
+    if (!copyFootprint(scratch, APPEND, open, *match)) {
       out("\n  can't copy \"%s\"", source.name.c_str());
       break;
     }
     rotateFootprint(*scratch.footprints[0], newName, rotation);
 
-    int existing = findFrom(newName, static_cast<uint32_t>(position));
-    if (existing < 0) {
+    std::optional<size_t> existing = entries.find(newName, position);
+    if (!existing) {
       if (open.count() >= MAX_FOOTPRINTS) {
         out("\n  Library full, %s not created", newName.c_str());
       } else {
         out("\n  %s created", newName.c_str());
-        entries[newName].push_back(open.count());
-        moveFootprint(open, -1, scratch, 0);
+        entries.add(newName, open.footprints.size());
+        moveFootprint(open, APPEND, scratch, 0);
         made++;
         open.changed = 1;
       }
     } else if (session.confirm(formatText("\"%s\" exists, replace?", newName.c_str()))) {
       // The replaced footprint's data error, if it had one, leaves with it.
-      if (open.footprints[static_cast<size_t>(existing)]->hasDataErrors() &&
-          open.errorCount > 0) {
+      if (open.footprints[*existing]->hasDataErrors() && open.errorCount > 0) {
         open.errorCount--;
       }
       moveFootprint(open, existing, scratch, 0);
-      out("\n  %s replaced", open.footprints[static_cast<size_t>(existing)]->name.c_str());
+      out("\n  %s replaced", open.footprints[*existing]->name.c_str());
       made++;
       open.changed = 1;
     } else {

@@ -1,7 +1,7 @@
 // Rot: rotated copies of footprints.
 #pragma once
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // Turns (x, y) about the origin counter-clockwise by `radians`, in place.
 void rotatePoint(double& x, double& y, double radians);

@@ -50,7 +50,6 @@ Footprint& addFull(Library& library, const std::string& name) {
   line.x = 0.1;
   line.closed = 1;
   line.closeStyle = 2;
-  line.cornerCount = 1;
   line.corners.push_back(Corner{0, 0.1, 1});
   fp.polylines.push_back(line);
   Pin pin;
@@ -96,35 +95,39 @@ TEST_F(RotTest, QuarterTurnCopyOfEveryField) {
   EXPECT_EQ(at(0).name, "SO8");  // the source is untouched
   EXPECT_EQ(at(0).refX, 0.1);
 
-  const Footprint& r = at(1);
-  EXPECT_EQ(r.name, "SO8_ROT_90");
-  EXPECT_EQ(r.description, "{Rotated 90} eight pins");
+  // Everything else is copied as it was.
+  Footprint want = at(0);
+  want.name = "SO8_ROT_90";
+  want.description = "{Rotated 90} eight pins";
   // (-0.1,-0.2)..(0.3,0.4) turned a quarter: x from -0.4 to 0.2, y from -0.1 to 0.3.
-  EXPECT_NEAR(r.selRect[0], -0.4, 1e-12);
-  EXPECT_NEAR(r.selRect[1], -0.1, 1e-12);
-  EXPECT_NEAR(r.selRect[2], 0.2, 1e-12);
-  EXPECT_NEAR(r.selRect[3], 0.3, 1e-12);
-  expectPoint(r.refX, r.refY, 0, 0.1);
-  EXPECT_EQ(r.refAngle, 0u);  // (270 + 90) mod 360
-  expectPoint(r.centroidX, r.centroidY, 0, 0.2);
-  EXPECT_EQ(r.centroidAngle, 30u);
-  expectPoint(r.valueX, r.valueY, -0.1, 0);
-  EXPECT_EQ(r.valueAngle, 90u);
-  expectPoint(r.texts[0].x, r.texts[0].y, 0, 0.3);
-  EXPECT_EQ(r.texts[0].angle, 180u);
-  expectPoint(r.glueSpots[0].x, r.glueSpots[0].y, 0, -0.1);
-  EXPECT_EQ(r.glueSpots[0].diameter, 0.02);
-  expectPoint(r.polylines[0].x, r.polylines[0].y, 0, 0.1);
-  expectPoint(r.polylines[0].corners[0].x, r.polylines[0].corners[0].y, -0.1, 0);
+  want.selRect[0] = -0.4;
+  want.selRect[1] = -0.1;
+  want.selRect[2] = 0.2;
+  want.selRect[3] = 0.3;
+  want.refX = 0;
+  want.refY = 0.1;
+  want.refAngle = 0;  // (270 + 90) mod 360
+  want.centroidX = 0;
+  want.centroidY = 0.2;
+  want.centroidAngle = 30;
+  want.valueX = -0.1;
+  want.valueY = 0;
+  want.valueAngle = 90;
+  want.texts[0].x = 0;
+  want.texts[0].y = 0.3;
+  want.texts[0].angle = 180;
+  want.glueSpots[0].x = 0;
+  want.glueSpots[0].y = -0.1;
+  want.polylines[0].x = 0;
+  want.polylines[0].y = 0.1;
   // Arc sides come out straight.
-  EXPECT_EQ(r.polylines[0].closeStyle, 0u);
-  EXPECT_EQ(r.polylines[0].corners[0].sideStyle, 0u);
-  EXPECT_EQ(r.polylines[0].closed, 1u);
-  expectPoint(r.pins[0].x, r.pins[0].y, 0, 0.1);
+  want.polylines[0].corners[0] = Corner{-0.1, 0, 0};
+  want.polylines[0].closeStyle = 0;
   // The pad turns with its pin.
-  EXPECT_EQ(r.pins[0].angle, 30u);
-  EXPECT_EQ(r.pins[0].pads[SLOT_TOP_PAD].len2, 0.04);
-  EXPECT_EQ(r.refHeight, 0.05);
+  want.pins[0].x = 0;
+  want.pins[0].y = 0.1;
+  want.pins[0].angle = 30;
+  test_support::expectSameFootprint(at(1), want, {nullptr, 1e-12});
 }
 
 TEST_F(RotTest, AngleNormalisationNamesAndQuarterTurns) {

@@ -24,6 +24,21 @@ bool writeComplete(platform::ReplacingFile& file, platform::File& stream,
   return file.finish(stream);
 }
 
+// Opens the new file and writes the library into it, saying so when either
+// fails.
+bool writeNewFile(platform::ReplacingFile& file, const Library& library) {
+  platform::File stream = file.takeStream();
+  if (!stream) {
+    out("\n  Open failed!");
+    return false;
+  }
+  if (!writeComplete(file, stream, library)) {
+    out("\n  Write failed!");
+    return false;
+  }
+  return true;
+}
+
 // Checked before any file is touched: a library that would not read back as
 // it is in memory is not written at all, and the session goes on with it.
 bool readsBackWhole(const Library& library) {
@@ -77,20 +92,12 @@ void plainSave(Session& session) {
   // link names) before anything else is touched; the old file then keeps
   // its data as the backup while the new one takes its name in one rename.
   std::string backupPath = platform::linkTarget(library.path) + BACKUP_EXTENSION;
-  if (fileAttributes(backupPath) & ATTRIBUTE_READ_ONLY) {
+  if (platform::fileAttributes(backupPath) & ATTRIBUTE_READ_ONLY) {
     out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
   }
   platform::ReplacingFile file(library.path);
-  platform::File stream = file.takeStream();
-  if (!stream) {
-    out("\n  Open failed!");
-    return;
-  }
-  if (!writeComplete(file, stream, library)) {
-    out("\n  Write failed!");
-    return;
-  }
+  if (!writeNewFile(file, library)) return;
   if (platform::removeFile(backupPath) == platform::RemoveResult::AccessDenied) {
     out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
@@ -117,7 +124,7 @@ void saveAs(Session& session, const std::string& name) {
   if (!readsBackWhole(library)) return;
   // Probed without waiting: a FIFO of that name opens at once too.
   if (platform::opensForReading(savePath)) {
-    if (fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
+    if (platform::fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
       out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
       return;
     }
@@ -125,14 +132,11 @@ void saveAs(Session& session, const std::string& name) {
     if (!session.confirm || !session.confirm(question)) return;
   }
   // A file being replaced stays as it was until the new one is complete.
+  // On a failure the open library keeps its file; no partial copy is left
+  // behind.
   platform::ReplacingFile file(savePath);
-  platform::File stream = file.takeStream();
-  if (!stream) {
-    out("\n  Open failed!");
-    return;
-  }
-  if (!writeComplete(file, stream, library) || !file.putInPlace()) {
-    // The open library keeps its file; no partial copy is left behind.
+  if (!writeNewFile(file, library)) return;
+  if (!file.putInPlace()) {
     out("\n  Write failed!");
     return;
   }
@@ -141,7 +145,7 @@ void saveAs(Session& session, const std::string& name) {
   // it has a writable file of its own.
   setLimited(session.libraryFileName, platform::lastComponent(savePath), MAX_FILE_NAME_LENGTH);
   setLimited(library.path, savePath, MAX_PATH_LENGTH);
-  library.attributes = fileAttributes(savePath);
+  library.attributes = platform::fileAttributes(savePath);
   library.loadedInPart = false;
   saveComplete(library);
 }

@@ -1,6 +1,6 @@
 // Save and Save As.
 #pragma once
 
-#include "commands/session.h"
+#include "session/session.h"
 
 void saveCommand(Session& session, Words& words);

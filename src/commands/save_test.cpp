@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "library/test_support.h"
 #include "library/writer.h"
 #include "platform/platform.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Test: loads another library and reports its errors and warnings.
 #pragma once
 
-#include "commands/session.h"
+#include "session/session.h"
 
 void testCommand(Session& session, Words& words);

@@ -255,8 +255,7 @@ void FootprintWriter::writeSide(double x1, double y1, double x2, double y2, uint
 
 void FootprintWriter::writePolyline(const Polyline& polyline) {
   const std::string pen = " (layer \"F.SilkS\") (width " + millimetres(polyline.width) + ")";
-  const size_t corners = std::min(static_cast<size_t>(std::max(polyline.cornerCount, 0)),
-                                  polyline.corners.size());
+  const size_t corners = polyline.corners.size();
   if (corners == 0 && !polyline.closed) {
     warn("an outline of a single point is left out");
     return;

@@ -124,7 +124,6 @@ TEST(KicadFootprint, EllipticSidesAreSegmentsWithinTheToleranceAndCirclesArcs) {
   circle.y = 0.1;
   circle.sideStyle = 2;
   line.corners = {ellipse, circle};
-  line.cornerCount = 2;
   fp.polylines.push_back(line);
   const std::string text = kicad::exportFootprint(fp, "E").text;
   EXPECT_EQ(count(text, "(fp_arc "), 1) << text;

@@ -42,7 +42,7 @@ bool reportToListener(const LoadState& load, Severity severity, const Footprint*
   message.severity = severity;
   message.hasLine = hasLine;
   message.line = load.reader.lineNumber;
-  message.footprintIndex = load.currentIndex;
+  message.footprintIndex = static_cast<int32_t>(load.currentIndex);
   message.footprint = footprint;
   message.text = text;
   load.listener->onMessage(message);
@@ -53,9 +53,8 @@ void loadError(LoadState& load, const Footprint* footprint, const std::string& t
   if (!reportToListener(load, Severity::Error, footprint, text)) {
     printDiagnostic(load, footprint, load.errorStream, text);
   }
-  if (load.currentIndex >= 0 &&
-      static_cast<size_t>(load.currentIndex) < load.libInfoTable.size()) {
-    load.libInfoTable[static_cast<size_t>(load.currentIndex)].errorCount++;
+  if (load.currentIndex < load.libInfoTable.size()) {
+    load.libInfoTable[load.currentIndex].errorCount++;
   }
   load.loadErrorCount++;
 }
@@ -67,9 +66,8 @@ void loadWarning(LoadState& load, const Footprint& footprint, const std::string&
   load.loadWarningCount++;
 }
 
-void addLibInfo(LoadState& load, const Footprint& footprint, int32_t index) {
-  if (index < 0) return;
-  size_t slot = static_cast<size_t>(index);
+void addLibInfo(LoadState& load, const Footprint& footprint, size_t index) {
+  const size_t slot = index;
   if (slot != load.libInfoTable.size() &&
       !reportToListener(load, Severity::Note, nullptr, "LibInfo sync error")) {
     printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");

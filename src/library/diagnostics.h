@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/fatal_codes.h"
 #include "library/footprint.h"
 #include "library/line_reader.h"
 #include "library/work_files.h"
@@ -43,7 +44,7 @@ struct LoadState {
   FILE* errorStream = nullptr;       // the error list file, or null: standard output
   LoadListener* listener = nullptr;  // when set, every message goes there instead
   std::vector<LibInfo> libInfoTable; // one entry per footprint read
-  int32_t currentIndex = 0;          // the footprint being read
+  size_t currentIndex = 0;           // the footprint being read
   // Read factor of the last units record; it carries over to later
   // footprints of the same load that have none.
   double unitFactor = NM_TO_INCH;
@@ -53,8 +54,7 @@ struct LoadState {
   uint32_t caseMatchTotal = 0;       // entries with NAME_CASE_MATCH only
   // A record error that stops the whole load (the reader reads no further);
   // the loader decides whether it also ends the program.
-  int stopCode = 0;
-  const char* stopText = nullptr;
+  FatalCode stopCode = FATAL_NONE;
 
   uint32_t libInfoCount() const { return static_cast<uint32_t>(libInfoTable.size()); }
 };
@@ -81,7 +81,7 @@ void loadWarning(LoadState& load, const Footprint& footprint, const std::string&
 // Makes the name-check entry of the footprint at `index`. A second name record
 // of the same footprint rewrites its entry, so the table always holds exactly
 // one entry per footprint.
-void addLibInfo(LoadState& load, const Footprint& footprint, int32_t index);
+void addLibInfo(LoadState& load, const Footprint& footprint, size_t index);
 
 // When any of the library's three totals is non-zero, prints the heading and
 // the error list work file of the most recent load.

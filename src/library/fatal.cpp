@@ -15,7 +15,8 @@ FatalHandler setFatalHandler(FatalHandler handler) {
   return previous;
 }
 
-void fatalError(int code, const char* message) {
+void fatalError(FatalCode code) {
+  const char* message = fatalMessage(code);
   if (g_handler) g_handler(code, message);
   // A handler that returns is a programming error; never go on reading.
   printf("\nError %d: %s\n", code, message);

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 
+#include "library/fatal_codes.h"
+
 using FatalHandler = void (*)(int code, const char* message);
 
-[[noreturn]] void fatalError(int code, const char* message);
+// Stops with the code and its message.
+[[noreturn]] void fatalError(FatalCode code);
 // Returns the handler it replaces.
 FatalHandler setFatalHandler(FatalHandler handler);
 

@@ -85,8 +85,6 @@ struct Pin {
   uint32_t hasTopPad = 0, hasInnerPad = 0, hasBottomPad = 0;
   uint32_t flags = 0;
   Pad pads[PAD_SLOT_COUNT];
-  // plot working fields
-  int32_t topPadDcode = 0, innerPadDcode = 0, bottomPadDcode = 0, holeDcode = 0;
 };
 
 struct Corner {
@@ -96,13 +94,9 @@ struct Corner {
 
 struct Polyline {
   double width = 0, x = 0, y = 0;
-  // Allocated once with the number of corner lines counted; cornerCount is
-  // that number less the close_polyline line when `closed`.
-  std::vector<Corner> corners;
+  std::vector<Corner> corners;  // the next_corner records, in file order
   uint32_t closed = 0;
-  int32_t cornerCount = 0;
   uint32_t closeStyle = 0;
-  int32_t dcode = 0;
 };
 
 struct FootprintText {
@@ -112,16 +106,16 @@ struct FootprintText {
   double strokeWidth = 0;
   uint32_t mirror = 0;
   uint32_t tag = 0;
-  int32_t dcode = 0;
 };
 
 struct GlueSpot {
   uint32_t tag = 0;
-  int32_t dcode = 0;
   double diameter = 0, x = 0, y = 0;
 };
 
-struct Footprint {
+// A footprint's own fields, all but its element arrays, so that one
+// assignment copies every one of them.
+struct FootprintHeader {
   std::string name;         // at most MAX_NAME_LENGTH
   std::string author;       // at most MAX_TEXT_LENGTH
   std::string source;       // at most MAX_TEXT_LENGTH
@@ -132,16 +126,16 @@ struct Footprint {
   uint32_t centroidAngle = 0;
   uint32_t refAngle = 0;
   uint32_t valueAngle = 0;
-  // plot working fields
-  int32_t refTextDcode = 0, valueTextDcode = 0, centroidDcode = 0, angleDcode = 0,
-          labelDcode = 0, pinNameDcode = 0, bottomPinNameDcode = 0;
-  int32_t plotCount = 0;
   uint32_t nameFlags = 0;
   uint32_t errorCount = 0;  // 0 or 1: reading stops at a footprint's first error
   double selRect[4] = {0, 0, 0, 0};  // x1, y1, x2, y2
   double centroidX = 0, centroidY = 0;
   double refHeight = 0, refWidth = 0, refX = 0, refY = 0;
   double valueHeight = 0, valueWidth = 0, valueX = 0, valueY = 0;
+  uint32_t declaredPinCount = 0;  // the n_pins record's count (see pinCount)
+};
+
+struct Footprint : FootprintHeader {
   std::vector<FootprintText> texts;   // textCount = texts.size()
   std::vector<GlueSpot> glueSpots;    // glueCount = glueSpots.size()
   std::vector<Polyline> polylines;    // polylineCount = polylines.size()
@@ -149,7 +143,6 @@ struct Footprint {
   // last one held: memory grows with what the file holds, not with what its
   // n_pins record declares.
   std::vector<Pin> pins;
-  uint32_t declaredPinCount = 0;  // the n_pins record's count
 
   // The count of the n_pins record, even when reading stopped early; the pins
   // not read count as empty ones (no name, no pads, all values 0).
@@ -186,7 +179,7 @@ constexpr uint32_t ATTRIBUTE_READ_ONLY = 0x1;
 // duplicate-name check.
 struct LibInfo {
   std::string name;
-  int32_t index = 0;
+  size_t index = 0;  // of the footprint in the library
   uint32_t nameFlags = 0;
   uint32_t errorCount = 0;
 };

@@ -5,16 +5,7 @@
 #include "library/fatal.h"
 #include "library/name_match.h"
 
-void freeFootprintContents(Footprint* footprint) {
-  if (!footprint) return;
-  std::vector<FootprintText>().swap(footprint->texts);
-  std::vector<GlueSpot>().swap(footprint->glueSpots);
-  std::vector<Polyline>().swap(footprint->polylines);
-  std::vector<Pin>().swap(footprint->pins);
-  footprint->declaredPinCount = 0;
-}
-
-void removeFootprint(Library& library, uint32_t index) {
+void removeFootprint(Library& library, size_t index) {
   if (index >= library.count()) return;
   library.footprints.erase(library.footprints.begin() + index);
   library.changed = 1;
@@ -33,119 +24,78 @@ void clearLibrary(Library& library) {
 
 namespace {
 
-// Finds the entry a move or copy writes to: an append slot or the entry to
-// replace. False when the move or copy must fail.
-bool targetAllowed(const Library& destination, int destinationIndex) {
-  if (destinationIndex < 0) return destination.count() < MAX_FOOTPRINTS;
-  return static_cast<uint32_t>(destinationIndex) < destination.count();
+// Whether a move or copy may write to the placement: an append slot below
+// the limit, or an entry that exists.
+bool targetAllowed(const Library& destination, Placement placement) {
+  if (!placement) return destination.count() < MAX_FOOTPRINTS;
+  return *placement < destination.footprints.size();
 }
 
-void place(Library& destination, int destinationIndex, std::unique_ptr<Footprint> footprint) {
+void place(Library& destination, Placement placement, std::unique_ptr<Footprint> footprint) {
   if (footprint->hasDataErrors()) destination.errorCount++;
-  if (destinationIndex < 0) {
+  if (!placement) {
     destination.footprints.push_back(std::move(footprint));
   } else {
-    destination.footprints[static_cast<size_t>(destinationIndex)] = std::move(footprint);
+    destination.footprints[*placement] = std::move(footprint);
   }
 }
 
+// Copies with the fatal stop `code` should memory run out.
 template <typename T>
-void copyArray(std::vector<T>& to, const std::vector<T>& from, int code, const char* what) {
+void copyOrStop(T& to, const T& from, FatalCode code) {
   try {
     to = from;
   } catch (const std::bad_alloc&) {
-    fatalError(code, what);
+    fatalError(code);
   }
 }
 
 }  // namespace
 
-int moveFootprint(Library& destination, int destinationIndex, Library& source,
-                  uint32_t sourceIndex) {
-  if (sourceIndex >= source.count()) return -1;
-  if (!targetAllowed(destination, destinationIndex)) return -1;
+bool moveFootprint(Library& destination, Placement placement, Library& source,
+                   size_t sourceIndex) {
+  if (sourceIndex >= source.footprints.size()) return false;
+  if (!targetAllowed(destination, placement)) return false;
   std::unique_ptr<Footprint> footprint = std::move(source.footprints[sourceIndex]);
-  source.footprints.erase(source.footprints.begin() + sourceIndex);
-  place(destination, destinationIndex, std::move(footprint));
-  return 0;
+  source.footprints.erase(source.footprints.begin() + static_cast<std::ptrdiff_t>(sourceIndex));
+  place(destination, placement, std::move(footprint));
+  return true;
 }
 
-int copyFootprint(Library& destination, int destinationIndex, const Library& source,
-                  uint32_t sourceIndex) {
-  if (sourceIndex >= source.count()) return -1;
-  if (!targetAllowed(destination, destinationIndex)) return -1;
+bool copyFootprint(Library& destination, Placement placement, const Library& source,
+                   size_t sourceIndex) {
+  if (sourceIndex >= source.footprints.size()) return false;
+  if (!targetAllowed(destination, placement)) return false;
   const Footprint& from = *source.footprints[sourceIndex];
   std::unique_ptr<Footprint> copy;
   try {
     copy.reset(new Footprint);
-    // Every scalar and text field; the arrays follow one by one so that each
-    // can name its own failure.
-    copy->name = from.name;
-    copy->author = from.author;
-    copy->source = from.source;
-    copy->description = from.description;
+    // The header in one assignment; the arrays follow one by one so that
+    // each can name its own failure.
+    static_cast<FootprintHeader&>(*copy) = from;
   } catch (const std::bad_alloc&) {
-    fatalError(3575, "allocating footprint storage");
+    fatalError(FATAL_COPY_FOOTPRINT);
   }
-  {
-    Footprint& to = *copy;
-    to.flags = from.flags;
-    to.units = from.units;
-    to.centroidType = from.centroidType;
-    to.centroidAngle = from.centroidAngle;
-    to.refAngle = from.refAngle;
-    to.valueAngle = from.valueAngle;
-    to.refTextDcode = from.refTextDcode;
-    to.valueTextDcode = from.valueTextDcode;
-    to.centroidDcode = from.centroidDcode;
-    to.angleDcode = from.angleDcode;
-    to.labelDcode = from.labelDcode;
-    to.pinNameDcode = from.pinNameDcode;
-    to.bottomPinNameDcode = from.bottomPinNameDcode;
-    to.plotCount = from.plotCount;
-    to.nameFlags = from.nameFlags;
-    to.errorCount = from.errorCount;
-    for (int i = 0; i < 4; ++i) to.selRect[i] = from.selRect[i];
-    to.centroidX = from.centroidX;
-    to.centroidY = from.centroidY;
-    to.refHeight = from.refHeight;
-    to.refWidth = from.refWidth;
-    to.refX = from.refX;
-    to.refY = from.refY;
-    to.valueHeight = from.valueHeight;
-    to.valueWidth = from.valueWidth;
-    to.valueX = from.valueX;
-    to.valueY = from.valueY;
-  }
-  copyArray(copy->texts, from.texts, 3589, "allocating footprint text storage");
-  copyArray(copy->glueSpots, from.glueSpots, 3598, "allocating footprint glue storage");
+  copyOrStop(copy->texts, from.texts, FATAL_COPY_TEXTS);
+  copyOrStop(copy->glueSpots, from.glueSpots, FATAL_COPY_GLUE);
   try {
     copy->polylines.resize(from.polylines.size());
   } catch (const std::bad_alloc&) {
-    fatalError(3607, "allocating footprint poly storage");
+    fatalError(FATAL_COPY_POLYLINES);
   }
   for (size_t i = 0; i < from.polylines.size(); ++i) {
-    const Polyline& p = from.polylines[i];
-    Polyline& q = copy->polylines[i];
-    q.width = p.width;
-    q.x = p.x;
-    q.y = p.y;
-    q.closed = p.closed;
-    q.cornerCount = p.cornerCount;
-    q.closeStyle = p.closeStyle;
-    q.dcode = p.dcode;
-    copyArray(q.corners, p.corners, 3616, "allocating footprint poly segment storage");
+    // Only the corners need memory of their own.
+    copyOrStop(copy->polylines[i], from.polylines[i], FATAL_COPY_CORNERS);
   }
-  copyArray(copy->pins, from.pins, 3630, "allocating footprint pin storage");
-  copy->declaredPinCount = from.declaredPinCount;
-  place(destination, destinationIndex, std::move(copy));
-  return 0;
+  copyOrStop(copy->pins, from.pins, FATAL_COPY_PINS);
+  place(destination, placement, std::move(copy));
+  return true;
 }
 
-int findFootprint(const std::string& pattern, int start, const Library& library) {
-  if (start < 0) start = 0;
-  for (uint32_t i = static_cast<uint32_t>(start); i < library.count(); ++i) {
-    if (matchName(library.footprints[i]->name, pattern)) return static_cast<int>(i);
+std::optional<size_t> findFootprint(const std::string& pattern, size_t start,
+                                    const Library& library) {
+  for (size_t i = start; i < library.footprints.size(); ++i) {
+    if (matchName(library.footprints[i]->name, pattern)) return i;
   }
-  return -1;
+  return std::nullopt;
 }

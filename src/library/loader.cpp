@@ -27,8 +27,6 @@ platform::File openLibraryFile(std::string& path, const char* mode) {
   return platform::openText(path, mode);
 }
 
-uint32_t fileAttributes(const std::string& path) { return platform::fileAttributes(path); }
-
 namespace {
 
 // The error list file as text, its line ends read as the platform writes
@@ -45,10 +43,10 @@ bool readErrorList(std::string& text) {
 
 }  // namespace
 
-int loadLibrary(std::string& path, Library& library, LoadStop onStop, LoadListener* listener) {
+int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
+                LoadListener* listener) {
   // A path the Library cannot hold whole would be saved under a shortened
   // name, so it is not loaded at all.
-  addDefaultExtension(path, LIBRARY_EXTENSION);
   if (path.size() > MAX_PATH_LENGTH) return -1;
   // Only a regular file: a FIFO would wait for a writer, a device never end.
   platform::File stream = platform::openReadableText(path);
@@ -64,7 +62,7 @@ int loadLibrary(std::string& path, Library& library, LoadStop onStop, LoadListen
     // The file is held in memory while it is read: no room for it is the
     // same exhaustion as no room for its footprints.
     stream.reset();
-    fatalError(1662, "allocating footprint storage");
+    fatalError(FATAL_READ_FOOTPRINT);
   }
   stream.reset();
   if (!readable) return -1;
@@ -80,10 +78,12 @@ int loadLibrary(std::string& path, Library& library, LoadStop onStop, LoadListen
   load.errorStream = nullptr;
   bool listWritten = static_cast<bool>(g_openErrorList);
   g_openErrorList.reset();
-  if (load.stopCode != 0) {
-    if (onStop == LoadStop::EndsProgram) fatalError(load.stopCode, load.stopText);
-    std::string stop = formatText("Error %d: %s", load.stopCode, load.stopText);
-    const Footprint* stopped = library.footprints.empty() ? nullptr : library.footprints.back().get();
+  if (load.stopCode != FATAL_NONE) {
+    if (onStop == LoadStop::EndsProgram) fatalError(load.stopCode);
+    std::string stop =
+        formatText("Error %d: %s", static_cast<int>(load.stopCode), fatalMessage(load.stopCode));
+    const Footprint* stopped =
+        library.footprints.empty() ? nullptr : library.footprints.back().get();
     if (!reportToListener(load, Severity::Error, stopped, stop)) out("\n%s\n", stop.c_str());
     library.footprints.clear();
     return LOAD_STOPPED;
@@ -92,7 +92,7 @@ int loadLibrary(std::string& path, Library& library, LoadStop onStop, LoadListen
   // anew, and the library's own list must still be the one it shows.
   library.errorListMade = listWritten && readErrorList(library.errorList);
   setLimited(library.path, path, MAX_PATH_LENGTH);
-  library.attributes = fileAttributes(path);
+  library.attributes = platform::fileAttributes(path);
   library.changed = 0;
   library.duplicateCount = 0;
   checkDuplicateNames(load, library);
@@ -140,8 +140,8 @@ void checkDuplicateNames(LoadState& load, Library& library) {
   }
   for (uint32_t i = 0; i < library.count() && i < table.size(); ++i) {
     const LibInfo& entry = table[i];
-    if (entry.index >= 0 && static_cast<uint32_t>(entry.index) < library.count()) {
-      Footprint& footprint = *library.footprints[static_cast<size_t>(entry.index)];
+    if (entry.index < library.footprints.size()) {
+      Footprint& footprint = *library.footprints[entry.index];
       footprint.nameFlags = entry.nameFlags;
       footprint.errorCount = entry.errorCount;
     }

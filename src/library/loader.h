@@ -16,9 +16,6 @@ void addDefaultExtension(std::string& path, const char* extension);
 // addDefaultExtension(path, ".fpl"), then opens the file as text ("r" or "w").
 platform::File openLibraryFile(std::string& path, const char* mode);
 
-// Attribute bits of the file (bit 0 read-only), 0 when there is none.
-uint32_t fileAttributes(const std::string& path);
-
 // What a record error that stops the reading does beyond the load: at
 // start-up there is no library to go on with, so it ends the program; any
 // later load ends with its "Error <code>: <text>" line and leaves the session
@@ -26,13 +23,13 @@ uint32_t fileAttributes(const std::string& path);
 enum class LoadStop { EndsProgram, EndsLoad };
 constexpr int LOAD_STOPPED = -2;
 
-// Loads the file into the empty `library`. Returns the number of footprints
-// read, 0 for none, -1 when the file cannot be opened (then nothing changed),
-// LOAD_STOPPED when a record error stopped the load (the library is left
-// empty). `path` gets the default extension in place. With a listener the
-// messages (the stop's "Error" line too) go to it alone: no error list file
-// is written and nothing is printed.
-int loadLibrary(std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad,
+// Loads the file `path` (as it is: callers add the default extension) into
+// the empty `library`. Returns the number of footprints read, 0 for none, -1
+// when the file cannot be opened (then nothing changed), LOAD_STOPPED when a
+// record error stopped the load (the library is left empty). With a listener
+// the messages (the stop's "Error" line too) go to it alone: no error list
+// file is written and nothing is printed.
+int loadLibrary(const std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad,
                 LoadListener* listener = nullptr);
 
 // Closes the error list of a load that a fatal error stopped.

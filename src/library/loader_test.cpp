@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -48,24 +48,19 @@ TEST(LoadLibrary, UnopenableFileChangesNothing) {
   writeFile(ERROR_LIST_FILE, "earlier messages");
   ASSERT_EQ(mkdir("folder.fpl", 0755), 0);
 
-  struct Case {
-    std::string name;
-    std::string shown;
-  } cases[] = {
-      {"missing", "missing.fpl"},
+  const std::string cases[] = {
+      "missing.fpl",
       // Opens on this platform but cannot be read.
-      {"folder", "folder.fpl"},
+      "folder.fpl",
       // Longer than a Library can hold: refused rather than shortened.
-      {std::string(300, 'p'), std::string(300, 'p') + ".fpl"},
+      std::string(300, 'p') + ".fpl",
   };
-  for (const Case& c : cases) {
+  for (const std::string& path : cases) {
     Library library;
     library.path = "before.fpl";
     library.attributes = 7;
     library.errorCount = 2;
-    std::string path = c.name;
-    EXPECT_EQ(loadLibrary(path, library), -1) << c.shown;
-    EXPECT_EQ(path, c.shown);
+    EXPECT_EQ(loadLibrary(path, library), -1) << path;
     EXPECT_EQ(library.path, "before.fpl");
     EXPECT_EQ(library.attributes, 7u);
     EXPECT_EQ(library.errorCount, 2u);
@@ -84,8 +79,7 @@ TEST(LoadLibrary, EmptyFileKeepsPathAndAttributesAndResetsTotals) {
   library.warningCount = 4;
   library.duplicateCount = 5;
   library.changed = 1;
-  std::string path = "sub/empty";
-  EXPECT_EQ(loadLibrary(path, library), 0);
+  EXPECT_EQ(loadLibrary("sub/empty.fpl", library), 0);
   EXPECT_EQ(library.path, "sub/empty.fpl");
   EXPECT_EQ(library.attributes, 0u);
   EXPECT_EQ(library.count(), 0u);
@@ -158,7 +152,7 @@ ReferenceResult referenceCheck(std::vector<LibInfo> table) {
   sweepPass(table, false, NAME_DUPLICATE);
   sweepPass(table, true, NAME_CASE_MATCH);
   for (const LibInfo& entry : table) {
-    result.flagsByIndex[static_cast<size_t>(entry.index)] = entry.nameFlags;
+    result.flagsByIndex[entry.index] = entry.nameFlags;
     if (entry.nameFlags & NAME_DUPLICATE) {
       result.duplicates++;
     } else if (entry.nameFlags & NAME_CASE_MATCH) {
@@ -180,7 +174,7 @@ void addLoaded(LoadedNames& loaded, const std::string& name, uint32_t errors = 0
   footprint->name = name;
   LibInfo entry;
   entry.name = name;
-  entry.index = static_cast<int32_t>(loaded.library.count());
+  entry.index = loaded.library.footprints.size();
   entry.errorCount = errors;
   loaded.load.libInfoTable.push_back(entry);
   loaded.load.loadErrorCount += errors;
@@ -275,8 +269,7 @@ TEST(LoadLibrary, FlagsNamesAndCarriesErrorsIntoTheFootprints) {
             "name: \"\"\n\n"
             "name: \"\"\n\n");
   Library library;
-  std::string path = "names";
-  ASSERT_EQ(loadLibrary(path, library), 5);
+  ASSERT_EQ(loadLibrary("names.fpl", library), 5);
   const auto& fp = library.footprints;
   EXPECT_EQ(fp[0]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
   EXPECT_EQ(fp[1]->nameFlags, NAME_DUPLICATE | NAME_CASE_MATCH);
@@ -349,9 +342,8 @@ TEST(LoadLibrary, LibraryKeepsItsOwnErrorList) {
   writeFile("a.fpl", "name: \"A\"\n  units: MIL\n  sel_rect: 1\n");
   writeFile("b.fpl", "name: \"B\"\n  units: MIL\n  sel_rect: 1 2\n");
   Library a, b;
-  std::string pathA = "a", pathB = "b";
-  ASSERT_EQ(loadLibrary(pathA, a), 1);
-  ASSERT_EQ(loadLibrary(pathB, b), 1);
+  ASSERT_EQ(loadLibrary("a.fpl", a), 1);
+  ASSERT_EQ(loadLibrary("b.fpl", b), 1);
   EXPECT_TRUE(a.errorListMade);
   EXPECT_EQ(a.errorList, "\n   ** (a.fpl - line 3) \"A\" sel_rect record missing 3 parameters **");
   EXPECT_EQ(b.errorList, "\n   ** (b.fpl - line 3) \"B\" sel_rect record missing 2 parameters **");
@@ -364,8 +356,9 @@ TEST(LoadLibrary, StoppedLoad) {
   ScratchDirectory directory("loader");
   writeFile("bad.fpl", "name: \"B\"\n  n_pins: 1\n    pin: \"1\" 1 0 0 0\n      bottom_pad: 1 2\n");
   Library library;
-  std::string path = "bad";
-  std::string printed = test_support::captured([&] { EXPECT_EQ(loadLibrary(path, library), LOAD_STOPPED); });
+  const std::string path = "bad.fpl";
+  std::string printed =
+      test_support::captured([&] { EXPECT_EQ(loadLibrary(path, library), LOAD_STOPPED); });
   EXPECT_EQ(printed, "\nError 2503: bad fp bottom_pad record\n");
   EXPECT_EQ(library.count(), 0u);
   EXPECT_EXIT(loadLibrary(path, library, LoadStop::EndsProgram), testing::ExitedWithCode(1), "");

@@ -1,12 +1,11 @@
 #include "library/name_match.h"
 
+#include "platform/ascii.h"
+
 int compareNames(const std::string& a, const std::string& b) { return a.compare(b); }
 
 int compareNamesFolded(const std::string& a, const std::string& b) {
-  auto fold = [](char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-  };
+  auto fold = [](char c) { return static_cast<unsigned char>(asciiLower(c)); };
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = fold(a[i]);

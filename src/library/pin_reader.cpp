@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/pad_records.h"
 #include "library/reader.h"
 #include "library/reader_support.h"
 
@@ -64,18 +65,14 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
     if (side == Copper::Bottom) {
-      load.stopCode = 2503;
-      load.stopText = "bad fp bottom_pad record";
+      load.stopCode = FATAL_BOTTOM_PAD_RECORD;
       return false;
     }
-    unsigned missing = 4 - read;
     if (side == Copper::Top) {
-      error(load, footprint,
-            formatText("top_pad record missing %u parameter%s", missing, pluralEnding(missing)));
+      error(load, footprint, missingParameters("top_pad record", 4, read));
       pad = Pad{};
     } else {
-      error(load, footprint,
-            formatText("inner_pad record missing %u parameter%s", missing, pluralEnding(missing)));
+      error(load, footprint, missingParameters("inner_pad record", 4, read));
     }
     return false;
   }
@@ -135,29 +132,14 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
   return false;
 }
 
-struct MaskRecord {
-  const char* keyword;  // with its colon
-  const char* name;     // the keyword as the messages spell it
-  PadSlot slot;
-  uint32_t flag;
-};
-
-constexpr MaskRecord MASK_RECORDS[] = {
-    {"top_mask:", "top_mask", SLOT_TOP_MASK, PIN_TOP_MASK},
-    {"top_paste:", "top_paste", SLOT_TOP_PASTE, PIN_TOP_PASTE},
-    {"bottom_mask:", "bottom_mask", SLOT_BOTTOM_MASK, PIN_BOTTOM_MASK},
-    {"bottom_paste:", "bottom_paste", SLOT_BOTTOM_PASTE, PIN_BOTTOM_PASTE},
-};
-
 bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const MaskRecord& record,
                  const char* values) {
   Pad& pad = pin.pads[record.slot];
   unsigned read = valuesRead(
       scanValues(values, "%u %lf %lf %lf %lf", &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
   if (read < 5) {
-    unsigned missing = 5 - read;
     error(load, footprint,
-          formatText("%s record missing %u parameter%s", record.name, missing, pluralEnding(missing)));
+          missingParameters(formatText("%s record", record.name).c_str(), 5, read));
     pad.shape = 0;
     pad.width = pad.len1 = pad.len2 = pad.radius = 0;
     return false;
@@ -236,9 +218,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   unsigned read =
       valuesRead(scanValues(cursor, "%lf %lf %lf %u", &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
   if (read < 4) {
-    unsigned missing = 4 - read;
-    error(load, footprint,
-          formatText("pin record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("pin record", 4, read));
     return false;
   }
   pin.holeDiameter *= load.unitFactor;
@@ -249,7 +229,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
     warning(load, footprint,
             formatText("Warning: pin hole diameter > 1.0 in. (%1.3lf)", pin.holeDiameter));
   }
-  if (pin.x * pin.x + pin.y * pin.y > 900) {
+  if (pin.x * pin.x + pin.y * pin.y > FAR_FROM_ORIGIN_SQUARED) {
     warning(load, footprint, "Warning: pin located over 30 in. from origin");
   }
 
@@ -286,7 +266,7 @@ int readPinName(std::string& destination, const char*& cursor, size_t size) {
 void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   uint32_t count = 0;
   if (valuesRead(scanValues(afterKeyword, "%u", &count)) < 1) {
-    error(load, footprint, "n_pins record missing 1 parameter");
+    error(load, footprint, missingParameters("n_pins record", 1, 0));
     return;
   }
   if (count > PIN_WARNING_COUNT) {
@@ -294,7 +274,7 @@ void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   }
   footprint.declaredPinCount = count;
   for (uint32_t i = 0; i < count; ++i) {
-    Pin& pin = appendEntry(footprint.pins, 2197, "allocating FP pin storage");
+    Pin& pin = appendEntry(footprint.pins, FATAL_READ_PIN);
     if (!readPin(load, footprint, pin)) return;
   }
 }

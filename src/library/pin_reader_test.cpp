@@ -254,7 +254,7 @@ TEST(ReadPins, BottomPadWithTooFewValuesStopsTheLoad) {
   ReadResult stopped;
   readText(stopped, withPins(1, "pin: 1 10 0 0 0\nbottom_pad: 1 2 3\n") + next);
   EXPECT_EQ(stopped.load.stopCode, 2503);
-  EXPECT_STREQ(stopped.load.stopText, "bad fp bottom_pad record");
+  EXPECT_STREQ(fatalMessage(stopped.load.stopCode), "bad fp bottom_pad record");
   EXPECT_EQ(stopped.count, 1u) << "nothing after it is read";
   EXPECT_EQ(stopped.messages, "");
 

@@ -39,13 +39,13 @@ bool scanForFootprint(LineReader& reader) {
 }
 
 std::unique_ptr<Footprint> newFootprint() {
-  checkAllocation(1, sizeof(Footprint), 1662, "allocating footprint storage");
+  checkAllocation(1, sizeof(Footprint), FATAL_READ_FOOTPRINT);
   std::unique_ptr<Footprint> footprint;
   try {
     footprint = std::make_unique<Footprint>();
   } catch (const std::bad_alloc&) {
   }
-  if (!footprint) fatalError(1662, "allocating footprint storage");
+  if (!footprint) fatalError(FATAL_READ_FOOTPRINT);
   return footprint;
 }
 
@@ -56,7 +56,7 @@ void appendFootprint(Library& library, std::unique_ptr<Footprint> footprint) {
   } catch (const std::bad_alloc&) {
     failed = true;
   }
-  if (failed) fatalError(1662, "allocating footprint storage");
+  if (failed) fatalError(FATAL_READ_FOOTPRINT);
 }
 
 void error(LoadState& load, const Footprint& footprint, const std::string& text) {
@@ -67,7 +67,9 @@ void warning(LoadState& load, const Footprint& footprint, const std::string& tex
   loadWarning(load, footprint, text);
 }
 
-bool isFar(double x, double y) { return std::fabs(x) > 30 || std::fabs(y) > 30; }
+bool isFar(double x, double y) {
+  return std::fabs(x) > FAR_FROM_ORIGIN || std::fabs(y) > FAR_FROM_ORIGIN;
+}
 
 // `trimmed` is the line after its leading blanks and tabs.
 bool readName(LoadState& load, Footprint& footprint, const char* line, const char* trimmed) {
@@ -115,9 +117,7 @@ bool readSelRect(LoadState& load, Footprint& footprint, const char* values) {
   double* rect = footprint.selRect;
   unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %lf", &rect[0], &rect[1], &rect[2], &rect[3]));
   if (read < 4) {
-    unsigned missing = 4 - read;
-    error(load, footprint,
-          formatText("sel_rect record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("sel_rect record", 4, read));
     for (int i = 0; i < 4; ++i) rect[i] = 0;
     return false;
   }
@@ -126,7 +126,7 @@ bool readSelRect(LoadState& load, Footprint& footprint, const char* values) {
     return false;
   }
   for (int i = 0; i < 4; ++i) rect[i] *= load.unitFactor;
-  if (rect[2] - rect[0] > 30 || rect[3] - rect[1] > 30) {
+  if (rect[2] - rect[0] > FAR_FROM_ORIGIN || rect[3] - rect[1] > FAR_FROM_ORIGIN) {
     warning(load, footprint,
             formatText("Warning: %s select rectangle very large (over 30 in)",
                        footprint.name.c_str()));
@@ -144,12 +144,8 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
   double& width = isValue ? footprint.valueWidth : footprint.refWidth;
   unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %u %lf", &height, &x, &y, &angle, &width));
   if (read < 5) {
-    unsigned missing = 5 - read;
     error(load, footprint,
-          isValue ? formatText("value_text record missing %u parameter%s", missing,
-                               pluralEnding(missing))
-                  : formatText("ref_text record missing %u parameter%s", missing,
-                               pluralEnding(missing)));
+          missingParameters(isValue ? "value_text record" : "ref_text record", 5, read));
     height = x = y = width = 0;
     angle = 0;
     return false;
@@ -159,7 +155,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
   y *= load.unitFactor;
   width *= load.unitFactor;
   angle = flipAngle(angle);
-  if (height > 10) {
+  if (height > LARGEST_TEXT_HEIGHT) {
     warning(load, footprint,
             isValue ? "Warning: Value text size is over 10 in." : "Warning: Ref text size is over 10 in.");
   }
@@ -168,7 +164,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
             isValue ? "Warning: Value text is over 30 in. from footprint origin"
                     : "Warning: Ref text is over 30 in. from footprint origin");
   }
-  if (height > 0.004 && height / 2 < width) {
+  if (height > STROKE_CHECKED_ABOVE_REF_HEIGHT && height / 2 < width) {
     warning(load, footprint,
             isValue ? "Warning: Value text stroke is over half the height"
                     : "Warning: Ref text stroke is over half the height");
@@ -182,9 +178,7 @@ bool readCentroid(LoadState& load, Footprint& footprint, const char* values) {
                                     &footprint.centroidX, &footprint.centroidY,
                                     &footprint.centroidAngle));
   if (read < 3) {
-    unsigned missing = 3 - read;
-    error(load, footprint,
-          formatText("centroid record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("centroid record", 3, read));
     footprint.centroidType = 0;
     footprint.centroidX = footprint.centroidY = 0;
     footprint.centroidAngle = 0;
@@ -205,13 +199,11 @@ bool readCentroid(LoadState& load, Footprint& footprint, const char* values) {
 
 bool readAdhesive(LoadState& load, Footprint& footprint, const char* values) {
   GlueSpot& spot =
-      appendEntry(footprint.glueSpots, 1912, "allocating footprint adhesive space");
+      appendEntry(footprint.glueSpots, FATAL_READ_ADHESIVE);
   unsigned read =
       valuesRead(scanValues(values, "%u %lf %lf %lf", &spot.tag, &spot.diameter, &spot.x, &spot.y));
   if (read < 4) {
-    unsigned missing = 4 - read;
-    error(load, footprint,
-          formatText("adhesive record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("adhesive record", 4, read));
     footprint.glueSpots.pop_back();
     return false;
   }
@@ -227,7 +219,7 @@ bool readAdhesive(LoadState& load, Footprint& footprint, const char* values) {
 }
 
 bool readText(LoadState& load, Footprint& footprint, const char* line) {
-  FootprintText& text = appendEntry(footprint.texts, 1964, "allocating footprint text space");
+  FootprintText& text = appendEntry(footprint.texts, FATAL_READ_TEXT);
   if (!strchr(line, '"')) {
     error(load, footprint, "bad footprint text record: no quoted text");
     footprint.texts.pop_back();
@@ -241,9 +233,7 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
                                     &text.y, &text.angle, &text.strokeWidth, &text.mirror,
                                     &text.tag));
   if (read < 7) {
-    unsigned missing = 7 - read;
-    error(load, footprint,
-          formatText("text record missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("text record", 7, read));
     footprint.texts.pop_back();
     return false;
   }
@@ -252,11 +242,14 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
   text.y *= load.unitFactor;
   text.strokeWidth *= load.unitFactor;
   text.angle = flipAngle(text.angle);
-  if (text.height > 10) warning(load, footprint, "Warning: text size is over 10 in.");
+  if (text.height > LARGEST_TEXT_HEIGHT) {
+    warning(load, footprint, "Warning: text size is over 10 in.");
+  }
   if (isFar(text.x, text.y)) {
     warning(load, footprint, "Warning: text is over 30 in. from footprint origin");
   }
-  if (text.height > 0.005 && text.height / 2 < text.strokeWidth) {
+  if (text.height > STROKE_CHECKED_ABOVE_TEXT_HEIGHT &&
+      text.height / 2 < text.strokeWidth) {
     warning(load, footprint, "Warning: text stroke is over half the height");
   }
   return true;
@@ -267,14 +260,12 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
 // start from the line after the header, with the line number as it was there.
 bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
   LineReader& reader = load.reader;
-  Polyline& polyline = appendEntry(footprint.polylines, 2036, "allocating footprint poly space");
+  Polyline& polyline = appendEntry(footprint.polylines, FATAL_READ_POLYLINE);
   const char* values = strchr(line, ':') + 1;  // the keyword carries a colon
   unsigned read =
       valuesRead(scanValues(values, "%lf %lf %lf", &polyline.width, &polyline.x, &polyline.y));
   if (read < 3) {
-    unsigned missing = 3 - read;
-    error(load, footprint,
-          formatText("polyline header missing %u parameter%s", missing, pluralEnding(missing)));
+    error(load, footprint, missingParameters("polyline header", 3, read));
     footprint.polylines.pop_back();
     return false;
   }
@@ -305,7 +296,8 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     returnToMark(reader, mark);
     return false;
   }
-  allocateEntries(polyline.corners, counted, 2106, "allocating footprint poly corner space");
+  // Room for every counted line, the close_polyline line included.
+  allocateEntries(polyline.corners, counted, FATAL_READ_CORNERS);
   returnToMark(reader, mark);
 
   for (size_t i = 0; i < counted; ++i) {
@@ -322,10 +314,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       unsigned got =
           valuesRead(scanValues(cornerValues, "%lf %lf %u", &corner.x, &corner.y, &corner.sideStyle));
       if (got < 3) {
-        unsigned missing = 3 - got;
-        error(load, footprint,
-              formatText("next_corner record missing %u parameter%s", missing,
-                         pluralEnding(missing)));
+        error(load, footprint, missingParameters("next_corner record", 3, got));
         footprint.polylines.pop_back();
         return false;
       }
@@ -336,7 +325,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     const char* closeValues = valuesAfter(cornerLine, head, "close_polyline:");
     if (closeValues && i + 1 == counted) {
       if (valuesRead(scanValues(closeValues, "%u", &polyline.closeStyle)) < 1) {
-        error(load, footprint, "close_polyline record missing 1 parameter");
+        error(load, footprint, missingParameters("close_polyline record", 1, 0));
         footprint.polylines.pop_back();
         return false;
       }
@@ -347,7 +336,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
     return false;
   }
   // The close_polyline line is not a corner.
-  polyline.cornerCount = static_cast<int32_t>(counted - (polyline.closed ? 1 : 0));
+  polyline.corners.resize(counted - (polyline.closed ? 1 : 0));
   return true;
 }
 
@@ -430,10 +419,10 @@ uint32_t readLibrary(LoadState& load, Library& library) {
   while (library.count() < MAX_FOOTPRINTS) {
     if (!scanForFootprint(load.reader)) return library.count();
     std::unique_ptr<Footprint> footprint = newFootprint();
-    load.currentIndex = static_cast<int32_t>(library.count());
+    load.currentIndex = library.footprints.size();
     readFootprint(load, *footprint);
     appendFootprint(library, std::move(footprint));
-    if (load.stopCode != 0) return library.count();
+    if (load.stopCode != FATAL_NONE) return library.count();
   }
   // Said at the limit even when no footprint follows; only one that does
   // makes the library a part of its file.

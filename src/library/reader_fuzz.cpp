@@ -13,12 +13,10 @@
 #include "library/fatal.h"
 #include "library/loader.h"
 #include "library/reader.h"
+#include "testing/fatal_stop.h"
 
 namespace {
 
-struct FatalStop {};
-
-[[noreturn]] void throwFatal(int, const char*) { throw FatalStop{}; }
 
 FILE* nullStream() {
   static FILE* stream = fopen("/dev/null", "w");
@@ -32,9 +30,9 @@ void require(bool condition) {
 void checkInvariants(const LoadState& load, const Library& library) {
   require(library.count() <= MAX_FOOTPRINTS);
   require(load.libInfoCount() == library.count());
-  std::set<int32_t> indexes;
+  std::set<size_t> indexes;
   for (const LibInfo& entry : load.libInfoTable) {
-    require(entry.index >= 0 && static_cast<uint32_t>(entry.index) < library.count());
+    require(entry.index < library.footprints.size());
     require(indexes.insert(entry.index).second);
     require(entry.errorCount <= 1);
   }
@@ -44,10 +42,6 @@ void checkInvariants(const LoadState& load, const Library& library) {
     require(footprint->author.size() <= MAX_TEXT_LENGTH);
     require(footprint->description.size() <= MAX_TEXT_LENGTH);
     for (const FootprintText& text : footprint->texts) require(text.text.size() <= MAX_TEXT_LENGTH);
-    for (const Polyline& polyline : footprint->polylines) {
-      require(polyline.cornerCount >= 0);
-      require(static_cast<size_t>(polyline.cornerCount) <= polyline.corners.size());
-    }
     for (const Pin& pin : footprint->pins) require(pin.name.size() <= MAX_NAME_LENGTH);
     if (footprint->hasDataErrors()) ++withErrors;
   }
@@ -59,7 +53,7 @@ void checkInvariants(const LoadState& load, const Library& library) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    setFatalHandler(throwFatal);
+    setFatalHandler(throwFatalStop);
     setAllocationLimit(64u << 20);
     setConsoleStream(nullStream());
     return true;

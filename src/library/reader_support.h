@@ -10,17 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "library/diagnostics.h"
 #include "library/fatal.h"
 #include "library/value_scanner.h"
 
 namespace reading {
 
+// Limits past which a record draws a warning, in inches. The messages spell
+// the numbers out.
+constexpr double FAR_FROM_ORIGIN = 30;  // positions, and select rectangle sides
+constexpr double FAR_FROM_ORIGIN_SQUARED = FAR_FROM_ORIGIN * FAR_FROM_ORIGIN;
+constexpr double LARGEST_TEXT_HEIGHT = 10;
+// The stroke of a text is checked against half its height only above these
+// heights; the reference and value texts start lower than the free texts.
+constexpr double STROKE_CHECKED_ABOVE_REF_HEIGHT = 0.004;
+constexpr double STROKE_CHECKED_ABOVE_TEXT_HEIGHT = 0.005;
+
 // scanValues' (and sscanf's) result as a count of values read: a text of nothing but white
 // space gives EOF, which reads as no values.
 inline unsigned valuesRead(int scanned) { return scanned > 0 ? static_cast<unsigned>(scanned) : 0; }
 
-// Plural ending of the missing-parameter messages.
-inline const char* pluralEnding(unsigned missing) { return missing == 1 ? "" : "s"; }
+// The message of a record with fewer values than it needs, as in
+// "sel_rect record missing 2 parameters". `what` names the record.
+inline std::string missingParameters(const char* what, unsigned wanted, unsigned read) {
+  const unsigned missing = wanted - read;
+  return formatText("%s missing %u parameter%s", what, missing, missing == 1 ? "" : "s");
+}
 
 inline const char* skipBlanksAndTabs(const char* text) {
   while (*text == ' ' || *text == '\t') ++text;
@@ -72,14 +87,14 @@ inline const char* valuesAfter(const char* line, const char* head, const char* k
 
 // Stops the program (through the fatal handler) when `count` elements of
 // `elementSize` bytes exceed the allocation limit used for fault injection.
-inline void checkAllocation(size_t count, size_t elementSize, int code, const char* text) {
-  if (elementSize != 0 && count > allocationLimit() / elementSize) fatalError(code, text);
+inline void checkAllocation(size_t count, size_t elementSize, FatalCode code) {
+  if (elementSize != 0 && count > allocationLimit() / elementSize) fatalError(code);
 }
 
 // Appends one zero-filled entry and returns it.
 template <typename T>
-T& appendEntry(std::vector<T>& entries, int code, const char* text) {
-  checkAllocation(entries.size() + 1, sizeof(T), code, text);
+T& appendEntry(std::vector<T>& entries, FatalCode code) {
+  checkAllocation(entries.size() + 1, sizeof(T), code);
   bool failed = false;
   try {
     entries.emplace_back();
@@ -88,14 +103,14 @@ T& appendEntry(std::vector<T>& entries, int code, const char* text) {
   } catch (const std::length_error&) {
     failed = true;
   }
-  if (failed) fatalError(code, text);
+  if (failed) fatalError(code);
   return entries.back();
 }
 
 // Makes `entries` exactly `count` zero-filled entries.
 template <typename T>
-void allocateEntries(std::vector<T>& entries, size_t count, int code, const char* text) {
-  checkAllocation(count, sizeof(T), code, text);
+void allocateEntries(std::vector<T>& entries, size_t count, FatalCode code) {
+  checkAllocation(count, sizeof(T), code);
   bool failed = false;
   try {
     std::vector<T>(count).swap(entries);
@@ -104,7 +119,7 @@ void allocateEntries(std::vector<T>& entries, size_t count, int code, const char
   } catch (const std::length_error&) {
     failed = true;
   }
-  if (failed) fatalError(code, text);
+  if (failed) fatalError(code);
 }
 
 }  // namespace reading

@@ -77,7 +77,7 @@ TEST(ReadLibrary, ReadsEveryHeaderRecordInItsUnit) {
   const Polyline& p = f.polylines[0];
   EXPECT_DOUBLE_EQ(p.width, 0.008);
   EXPECT_EQ(p.closed, 1u);
-  EXPECT_EQ(p.cornerCount, 2);
+  EXPECT_EQ(p.corners.size(), 2u);
   EXPECT_EQ(p.closeStyle, 2u);
   EXPECT_DOUBLE_EQ(p.corners[1].y, 0.05);
   EXPECT_EQ(p.corners[1].sideStyle, 1u);
@@ -135,7 +135,7 @@ TEST(ReadLibrary, QuotedCornerKeywordEndsThePolyline) {
   EXPECT_EQ(r.messages, "");
   const Footprint& f = r.footprint();
   ASSERT_EQ(f.polylines.size(), 1u);
-  EXPECT_EQ(f.polylines[0].cornerCount, 1);
+  EXPECT_EQ(f.polylines[0].corners.size(), 1u);
   ASSERT_EQ(f.texts.size(), 1u);
   EXPECT_EQ(f.texts[0].text, "next_corner: 5 5 0");
 }
@@ -202,7 +202,7 @@ TEST(ReadLibrary, SecondNameRecordKeepsOneLibInfoEntryAndSaysSo) {
   EXPECT_EQ(r.load.libInfoTable[0].name, "B");
   EXPECT_EQ(r.load.libInfoTable[0].errorCount, 1u);
   EXPECT_EQ(r.load.libInfoTable[1].name, "C");
-  EXPECT_EQ(r.load.libInfoTable[1].index, 1);
+  EXPECT_EQ(r.load.libInfoTable[1].index, 1u);
   EXPECT_EQ(r.messages, message(4, "sel_rect record missing 1 parameter", "B"));
 }
 
@@ -397,9 +397,8 @@ TEST(ReadLibrary, Polylines) {
     const Footprint& f = r.footprint();
     ASSERT_EQ(f.polylines.size(), c.polylines) << c.what;
     if (c.polylines == 0) continue;
-    EXPECT_EQ(f.polylines[0].cornerCount, c.corners) << c.what;
+    EXPECT_EQ(f.polylines[0].corners.size(), static_cast<size_t>(c.corners)) << c.what;
     EXPECT_EQ(f.polylines[0].closed, c.closed) << c.what;
-    EXPECT_GE(f.polylines[0].corners.size(), static_cast<size_t>(c.corners)) << c.what;
   }
 }
 

@@ -12,7 +12,8 @@
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/reader.h"
-#include "library/test_support.h"
+#include "testing/fatal_stop.h"
+#include "testing/test_support.h"
 
 namespace reader_test {
 
@@ -40,19 +41,11 @@ inline void readText(ReadResult& result, const std::string& text, const char* fi
   result.console = console.text();
 }
 
-// A fatal stop, thrown so that a test can see its code.
-struct FatalStop : std::runtime_error {
-  FatalStop(int code, const char* message) : std::runtime_error(message), code(code) {}
-  int code;
-};
-
-[[noreturn]] inline void throwFatal(int code, const char* message) { throw FatalStop(code, message); }
-
 // Installs the throwing fatal handler (and an allocation limit) for one test.
 class FatalTrap {
  public:
   explicit FatalTrap(size_t allocationLimit = SIZE_MAX) {
-    setFatalHandler(throwFatal);
+    setFatalHandler(throwFatalStop);
     setAllocationLimit(allocationLimit);
   }
   ~FatalTrap() {

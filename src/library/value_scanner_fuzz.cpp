@@ -7,7 +7,7 @@
 #include <string>
 
 #include "library/value_scanner.h"
-#include "library/value_scanner_testing.h"
+#include "library/value_scanner_test_support.h"
 
 using namespace value_scanner_testing;
 

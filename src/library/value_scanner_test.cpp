@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "library/value_scanner_testing.h"
+#include "library/value_scanner_test_support.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "library/fatal.h"
 #include "library/number_text.h"
+#include "library/pad_records.h"
 
 std::string formatNumber(double value) {
   std::string text;
@@ -112,13 +113,18 @@ void writeCopperPad(Output& out, const char* keyword, const Pad& pad, bool write
 }
 
 void writeMaskPad(Output& out, const char* keyword, const Pad& pad) {
-  out.keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
+  out.keyword("      ").keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
 }
 
-void writeTopSide(Output& out, const Pin& pin) {
-  writeCopperPad(out, "      top_pad:", pin.pads[SLOT_TOP_PAD], (pin.flags & PIN_CONNECT) != 0);
-  if (pin.flags & PIN_TOP_MASK) writeMaskPad(out, "      top_mask:", pin.pads[SLOT_TOP_MASK]);
-  if (pin.flags & PIN_TOP_PASTE) writeMaskPad(out, "      top_paste:", pin.pads[SLOT_TOP_PASTE]);
+// The copper pad of one side, then the mask and paste records the pin has
+// on that side.
+void writeSide(Output& out, const Pin& pin, bool bottom) {
+  writeCopperPad(out, bottom ? "      bottom_pad:" : "      top_pad:",
+                 pin.pads[bottom ? SLOT_BOTTOM_PAD : SLOT_TOP_PAD], (pin.flags & PIN_CONNECT) != 0);
+  for (const MaskRecord& record : MASK_RECORDS) {
+    if (record.bottom != bottom || !(pin.flags & record.flag)) continue;
+    writeMaskPad(out, record.keyword, pin.pads[record.slot]);
+  }
 }
 
 void writeInnerPad(Output& out, const Pin& pin) {
@@ -126,31 +132,21 @@ void writeInnerPad(Output& out, const Pin& pin) {
                  (pin.flags & PIN_CONNECT) && (pin.flags & PIN_INNER_CONNECT));
 }
 
-void writeBottomSide(Output& out, const Pin& pin) {
-  writeCopperPad(out, "      bottom_pad:", pin.pads[SLOT_BOTTOM_PAD], (pin.flags & PIN_CONNECT) != 0);
-  if (pin.flags & PIN_BOTTOM_MASK) {
-    writeMaskPad(out, "      bottom_mask:", pin.pads[SLOT_BOTTOM_MASK]);
-  }
-  if (pin.flags & PIN_BOTTOM_PASTE) {
-    writeMaskPad(out, "      bottom_paste:", pin.pads[SLOT_BOTTOM_PASTE]);
-  }
-}
-
 void writePin(Output& out, const Pin& pin) {
   out.keyword("    pin:").quoted(pin.name).length(pin.holeDiameter).length(pin.x).length(pin.y)
       .whole(flipAngle(pin.angle)).end();
 
   if (pin.holeDiameter != 0) {
-    if (pin.hasTopPad) writeTopSide(out, pin);
+    if (pin.hasTopPad) writeSide(out, pin, false);
     if (pin.hasInnerPad) writeInnerPad(out, pin);
-    if (pin.hasBottomPad) writeBottomSide(out, pin);
+    if (pin.hasBottomPad) writeSide(out, pin, true);
     return;
   }
   // An SMT pin has pads on one side only: the top when it has a real top pad.
   if (pin.hasTopPad && pin.pads[SLOT_TOP_PAD].shape != SHAPE_NONE) {
-    writeTopSide(out, pin);
+    writeSide(out, pin, false);
   } else if (pin.hasBottomPad && pin.pads[SLOT_BOTTOM_PAD].shape != SHAPE_NONE) {
-    writeBottomSide(out, pin);
+    writeSide(out, pin, true);
   }
 }
 
@@ -195,12 +191,7 @@ void writeFootprint(TextBuffer& text, const Footprint& fp, bool first) {
 
   for (const Polyline& poly : fp.polylines) {
     out.keyword("  outline_polyline:").length(poly.width).length(poly.x).length(poly.y).end();
-    // cornerCount never exceeds the corners held; the bound keeps a
-    // hand-built record from being read past its end.
-    size_t corners = poly.cornerCount > 0 ? static_cast<size_t>(poly.cornerCount) : 0;
-    if (corners > poly.corners.size()) corners = poly.corners.size();
-    for (size_t i = 0; i < corners; ++i) {
-      const Corner& corner = poly.corners[i];
+    for (const Corner& corner : poly.corners) {
       out.keyword("    next_corner:").length(corner.x).length(corner.y).whole(corner.sideStyle).end();
     }
     if (poly.closed) out.keyword("    close_polyline:").whole(poly.closeStyle).end();
@@ -279,7 +270,7 @@ SaveProblem findSaveProblem(const Library& library) {
 
 int writeLibrary(FILE* stream, const Library& library) {
   // Checked before the first byte, so the stop never leaves half a library.
-  if (!libraryWritable(library)) fatalError(1527, "SMT pin without any pad");
+  if (!libraryWritable(library)) fatalError(FATAL_SMT_PIN_WITHOUT_PAD);
 
   // Footprints are gathered into blocks of about this size, each written
   // with one call.

@@ -11,7 +11,7 @@
 #include "library/diagnostics.h"
 #include "library/line_reader.h"
 #include "library/reader.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(WriteLibrary, ExactLayout) {
   a.centroidX = 0.001;
   a.centroidY = -0.002;
   a.centroidAngle = 45;
-  a.glueSpots.push_back({3, 0, 0.02, 0.0005, 0});
+  a.glueSpots.push_back({3, 0.02, 0.0005, 0});
   FootprintText text;
   text.text = "T1";
   text.height = 0.03;
@@ -98,15 +98,13 @@ TEST(WriteLibrary, ExactLayout) {
   closed.width = 0.01;
   closed.x = -0.02;
   closed.y = -0.02;
-  closed.corners = {{0.02, -0.02, 0}, {0.02, 0.02, 1}, {0, 0, 0}};
-  closed.cornerCount = 2;
+  closed.corners = {{0.02, -0.02, 0}, {0.02, 0.02, 1}};
   closed.closed = 1;
   closed.closeStyle = 2;
   a.polylines.push_back(closed);
   Polyline open;
   open.width = 0.001;
   open.corners = {{1.0 / 3.0, 0, 0}};
-  open.cornerCount = 1;
   a.polylines.push_back(open);
 
   a.pins.resize(3);
@@ -150,7 +148,7 @@ TEST(WriteLibrary, ExactLayout) {
   b.flags = FP_CENTROID;  // no angle; glue spots without FP_GLUE stay unwritten
   b.centroidX = 0.001;
   b.centroidY = -1e-14;
-  b.glueSpots.push_back({1, 0, 0.01, 0, 0});
+  b.glueSpots.push_back({1, 0.01, 0, 0});
   b.pins.resize(1);
   Pin& smt = b.pins[0];  // SMT whose top pad has no shape: the bottom side
   smt.name = "A1";
@@ -434,7 +432,7 @@ void makeFootprint(Generator& g, Library& library) {
   if (g.chance()) {
     fp.flags |= FP_GLUE;
     for (int i = 0, n = 1 + g.below(3); i < n; ++i) {
-      fp.glueSpots.push_back({g.any32(), 0, g.length(fileToInch), g.length(fileToInch),
+      fp.glueSpots.push_back({g.any32(), g.length(fileToInch), g.length(fileToInch),
                               g.length(fileToInch)});
     }
   }
@@ -457,8 +455,7 @@ void makeFootprint(Generator& g, Library& library) {
     poly.y = g.length(fileToInch);
     poly.closed = g.chance() ? 1 : 0;
     // An open polyline needs a corner: without one the reader reports it.
-    poly.cornerCount = g.below(4) + (poly.closed ? 0 : 1);
-    for (int c = 0; c < poly.cornerCount; ++c) {
+    for (int c = 0, corners = g.below(4) + (poly.closed ? 0 : 1); c < corners; ++c) {
       poly.corners.push_back({g.length(fileToInch), g.length(fileToInch), g.any32()});
     }
     if (poly.closed) poly.closeStyle = g.any32();
@@ -487,103 +484,16 @@ struct ReadBack {
   }
 };
 
-void expectPad(const Pad& got, const Pad& want, const ReadBack& R, const std::string& where) {
-  EXPECT_EQ(got.shape, want.shape) << where;
-  EXPECT_EQ(got.width, R(want.width)) << where;
-  EXPECT_EQ(got.len1, R(want.len1)) << where;
-  EXPECT_EQ(got.len2, R(want.len2)) << where;
-  EXPECT_EQ(got.radius, R(want.radius)) << where;
-  EXPECT_EQ(got.connect, want.connect) << where;
-}
-
-void expectReadBack(const Footprint& got, const Footprint& want) {
-  const std::string& n = want.name;
-  bool mil = want.units == UNITS_MIL;
-  ReadBack R{mil ? INCH_TO_MIL : INCH_TO_NM, mil ? MIL_TO_INCH : NM_TO_INCH};
-  EXPECT_EQ(got.name, want.name);
-  EXPECT_EQ(got.author, want.author) << n;
-  EXPECT_EQ(got.source, want.source) << n;
-  EXPECT_EQ(got.description, want.description) << n;
-  EXPECT_EQ(got.units, mil ? UNITS_MIL : UNITS_NM) << n;
-  EXPECT_EQ(got.flags, want.flags) << n;
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(got.selRect[i], R(want.selRect[i])) << n;
-  EXPECT_EQ(got.refHeight, R(want.refHeight)) << n;
-  EXPECT_EQ(got.refX, R(want.refX)) << n;
-  EXPECT_EQ(got.refY, R(want.refY)) << n;
-  EXPECT_EQ(got.refAngle, want.refAngle) << n;
-  EXPECT_EQ(got.refWidth, R(want.refWidth)) << n;
-  if (want.flags & FP_VALUE_TEXT) {
-    EXPECT_EQ(got.valueHeight, R(want.valueHeight)) << n;
-    EXPECT_EQ(got.valueX, R(want.valueX)) << n;
-    EXPECT_EQ(got.valueY, R(want.valueY)) << n;
-    EXPECT_EQ(got.valueAngle, want.valueAngle) << n;
-    EXPECT_EQ(got.valueWidth, R(want.valueWidth)) << n;
-  }
-  if (want.flags & FP_CENTROID) {
-    EXPECT_EQ(got.centroidType, want.centroidType) << n;
-    EXPECT_EQ(got.centroidX, R(want.centroidX)) << n;
-    EXPECT_EQ(got.centroidY, R(want.centroidY)) << n;
-    if (want.flags & FP_CENTROID_ANGLE) {
-      EXPECT_EQ(got.centroidAngle, want.centroidAngle) << n;
-    }
-  }
-  ASSERT_EQ(got.glueSpots.size(), want.glueSpots.size()) << n;
-  for (size_t i = 0; i < want.glueSpots.size(); ++i) {
-    EXPECT_EQ(got.glueSpots[i].tag, want.glueSpots[i].tag) << n;
-    EXPECT_EQ(got.glueSpots[i].diameter, R(want.glueSpots[i].diameter)) << n;
-    EXPECT_EQ(got.glueSpots[i].x, R(want.glueSpots[i].x)) << n;
-    EXPECT_EQ(got.glueSpots[i].y, R(want.glueSpots[i].y)) << n;
-  }
-  ASSERT_EQ(got.texts.size(), want.texts.size()) << n;
-  for (size_t i = 0; i < want.texts.size(); ++i) {
-    const FootprintText& a = got.texts[i];
-    const FootprintText& b = want.texts[i];
-    EXPECT_EQ(a.text, b.text) << n;
-    EXPECT_EQ(a.height, R(b.height)) << n;
-    EXPECT_EQ(a.x, R(b.x)) << n;
-    EXPECT_EQ(a.y, R(b.y)) << n;
-    EXPECT_EQ(a.angle, b.angle) << n;
-    EXPECT_EQ(a.strokeWidth, R(b.strokeWidth)) << n;
-    EXPECT_EQ(a.mirror, b.mirror) << n;
-    EXPECT_EQ(a.tag, b.tag) << n;
-  }
-  ASSERT_EQ(got.polylines.size(), want.polylines.size()) << n;
-  for (size_t i = 0; i < want.polylines.size(); ++i) {
-    const Polyline& a = got.polylines[i];
-    const Polyline& b = want.polylines[i];
-    EXPECT_EQ(a.width, R(b.width)) << n;
-    EXPECT_EQ(a.x, R(b.x)) << n;
-    EXPECT_EQ(a.y, R(b.y)) << n;
-    EXPECT_EQ(a.closed, b.closed) << n;
-    ASSERT_EQ(a.cornerCount, b.cornerCount) << n;
-    ASSERT_GE(a.corners.size(), static_cast<size_t>(a.cornerCount)) << n;
-    for (size_t c = 0; c < static_cast<size_t>(b.cornerCount); ++c) {
-      EXPECT_EQ(a.corners[c].x, R(b.corners[c].x)) << n;
-      EXPECT_EQ(a.corners[c].y, R(b.corners[c].y)) << n;
-      EXPECT_EQ(a.corners[c].sideStyle, b.corners[c].sideStyle) << n;
-    }
-    if (b.closed) {
-      EXPECT_EQ(a.closeStyle, b.closeStyle) << n;
-    }
-  }
-  ASSERT_EQ(got.pinCount(), want.pinCount()) << n;
-  for (size_t i = 0; i < want.pins.size(); ++i) {
-    const Pin& a = got.pins[i];
-    const Pin& b = want.pins[i];
-    std::string where = n + " pin " + b.name;
-    EXPECT_EQ(a.name, b.name) << where;
-    EXPECT_EQ(a.holeDiameter, R(b.holeDiameter)) << where;
-    EXPECT_EQ(a.x, R(b.x)) << where;
-    EXPECT_EQ(a.y, R(b.y)) << where;
-    EXPECT_EQ(a.angle, b.angle) << where;
-    EXPECT_EQ(a.hasTopPad, b.hasTopPad) << where;
-    EXPECT_EQ(a.hasInnerPad, b.hasInnerPad) << where;
-    EXPECT_EQ(a.hasBottomPad, b.hasBottomPad) << where;
-    EXPECT_EQ(a.flags, b.flags) << where;
-    for (int s = 0; s < PAD_SLOT_COUNT; ++s) {
-      expectPad(a.pads[s], b.pads[s], R, where + " slot " + std::to_string(s));
-    }
-  }
+// The footprint as it reads back after a write: lengths rounded as the
+// writer writes them in the footprint's units, no units record read as
+// nanometres, and the pin count declared as the pins written.
+void expectReadBack(const Footprint& got, const Footprint& written) {
+  bool mil = written.units == UNITS_MIL;
+  ReadBack readBack{mil ? INCH_TO_MIL : INCH_TO_NM, mil ? MIL_TO_INCH : NM_TO_INCH};
+  Footprint want = written;
+  want.units = mil ? UNITS_MIL : UNITS_NM;
+  want.declaredPinCount = written.pinCount();  // the n_pins record written
+  test_support::expectSameFootprint(got, want, {readBack});
 }
 
 // A number written as "-0" reads back as a negative zero, and the writer

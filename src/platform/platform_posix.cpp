@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -108,8 +109,6 @@ struct DirSearch {
 
 namespace {
 
-char foldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // "*" any run, "?" one character, ASCII letters compared without case.
 bool wildcardMatch(const char* pattern, const char* name) {
   const char* starPattern = nullptr;
@@ -118,7 +117,7 @@ bool wildcardMatch(const char* pattern, const char* name) {
     if (*pattern == '*') {
       starPattern = ++pattern;
       starName = name;
-    } else if (*pattern == '?' || (*pattern && foldCase(*pattern) == foldCase(*name))) {
+    } else if (*pattern == '?' || (*pattern && asciiLower(*pattern) == asciiLower(*name))) {
       ++pattern;
       ++name;
     } else if (starPattern) {
@@ -135,8 +134,8 @@ bool wildcardMatch(const char* pattern, const char* name) {
 bool nameOrder(const DirEntry& a, const DirEntry& b) {
   size_t n = std::min(a.name.size(), b.name.size());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(foldCase(a.name[i]));
-    unsigned char y = static_cast<unsigned char>(foldCase(b.name[i]));
+    unsigned char x = static_cast<unsigned char>(asciiLower(a.name[i]));
+    unsigned char y = static_cast<unsigned char>(asciiLower(b.name[i]));
     if (x != y) return x < y;
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();

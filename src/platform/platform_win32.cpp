@@ -49,12 +49,7 @@ File openReadableText(const std::string& path) {
   return stream;
 }
 
-bool opensForReading(const std::string& path) {
-  FILE* stream = fopen(path.c_str(), "r");
-  if (!stream) return false;
-  fclose(stream);
-  return true;
-}
+bool opensForReading(const std::string& path) { return File(fopen(path.c_str(), "r")) != nullptr; }
 
 namespace {
 

@@ -74,6 +74,7 @@ int findOrAddAperture(ApertureList& list, const Aperture& wanted) {
   Aperture added = wanted;
   added.dcode = FIRST_DCODE + static_cast<int>(list.entries.size());
   list.entries.push_back(added);
+  list.positionOfDcode.push_back(list.entries.size() - 1);
   if (indexable) list.lookup.emplace(identity, list.entries.size() - 1);
   if (added.kind == APERTURE_ROUNDED_RECTANGLE) list.needsRoundedRectangleMacro = true;
   return added.dcode;
@@ -101,11 +102,25 @@ int addPen(ApertureList& list, double width) {
 
 }  // namespace
 
+int apertureKindOfPad(uint32_t shape) {
+  switch (shape) {
+    case SHAPE_ROUND: return APERTURE_CIRCLE;
+    case SHAPE_SQUARE: return APERTURE_SQUARE;
+    case SHAPE_RECT: return APERTURE_RECTANGLE;
+    case SHAPE_ROUNDED_RECT: return APERTURE_ROUNDED_RECTANGLE;
+    case SHAPE_OVAL: return APERTURE_OBROUND;
+    case SHAPE_OCTAGON: return APERTURE_OCTAGON;
+    default: return 0;
+  }
+}
+
 int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle) {
-  if (pad.shape == SHAPE_NONE || pad.shape > SHAPE_OCTAGON) return 0;
+  const int kind = apertureKindOfPad(pad.shape);
+  if (kind == 0) return 0;
   Aperture aperture;
-  aperture.kind = static_cast<int>(pad.shape);
-  bool oriented = pad.shape >= SHAPE_SQUARE && pad.shape <= SHAPE_OVAL;
+  aperture.kind = kind;
+  const bool oriented = kind == APERTURE_SQUARE || kind == APERTURE_RECTANGLE ||
+                        kind == APERTURE_ROUNDED_RECTANGLE || kind == APERTURE_OBROUND;
   aperture.orientation = oriented ? static_cast<int>((pinAngle / 90) % 2) : 0;
   aperture.sizes[0] = pad.width;
   aperture.sizes[1] = pad.len1;
@@ -169,56 +184,70 @@ std::string invalidPlotSize(const Footprint& footprint) {
   return "";
 }
 
-void collectFootprintApertures(PlotState& plot, Footprint& footprint) {
+FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& footprint) {
   ApertureList& top = plot.apertureLists[LAYER_TOP];
   ApertureList& silk = plot.apertureLists[LAYER_SILK];
+  FootprintApertures codes;
 
-  footprint.refTextDcode = addPen(silk, footprint.refWidth);
-  footprint.labelDcode = addCircle(top, LABEL_PEN);
+  codes.refTextDcode = addPen(silk, footprint.refWidth);
+  codes.labelDcode = addCircle(top, LABEL_PEN);
   plot.framePenDcode = addCircle(silk, FRAME_PEN);
   plot.titlePenDcode = addCircle(silk, TITLE_PEN);
 
   if (footprint.flags & FP_VALUE_TEXT) {
-    footprint.valueTextDcode = addPen(silk, footprint.valueWidth);
+    codes.valueTextDcode = addPen(silk, footprint.valueWidth);
   }
   if (footprint.flags & FP_CENTROID) {
-    footprint.centroidDcode = addMarker(silk, APERTURE_CENTROID);
+    codes.centroidDcode = addMarker(silk, APERTURE_CENTROID);
     silk.needsCentroidMacro = true;
   }
   if (footprint.flags & FP_CENTROID_ANGLE) {
     // Angles of a full turn or more point the same way as their remainder;
     // without the reduction the kind would run into the glue kinds.
     int quarter = static_cast<int>((footprint.centroidAngle % 360) / 90);
-    footprint.angleDcode = addMarker(silk, APERTURE_ANGLE_0 + quarter);
+    codes.angleDcode = addMarker(silk, APERTURE_ANGLE_0 + quarter);
     silk.needsAngleMacro = true;
   }
-  for (FootprintText& text : footprint.texts) text.dcode = addPen(silk, text.strokeWidth);
-  for (Polyline& polyline : footprint.polylines) polyline.dcode = addCircle(silk, polyline.width);
+  codes.textDcodes.reserve(footprint.texts.size());
+  for (const FootprintText& text : footprint.texts) {
+    codes.textDcodes.push_back(addPen(silk, text.strokeWidth));
+  }
+  codes.polylineDcodes.reserve(footprint.polylines.size());
+  for (const Polyline& polyline : footprint.polylines) {
+    codes.polylineDcodes.push_back(addCircle(silk, polyline.width));
+  }
+  codes.glueDcodes.assign(footprint.glueSpots.size(), 0);
   if (footprint.flags & FP_GLUE) {
-    for (GlueSpot& spot : footprint.glueSpots) {
+    for (size_t i = 0; i < footprint.glueSpots.size(); ++i) {
+      const GlueSpot& spot = footprint.glueSpots[i];
       silk.needsGlueMacros = true;
-      spot.dcode = spot.diameter >= MIN_GLUE_DIAMETER
-                       ? addMarker(silk, APERTURE_GLUE, spot.diameter)
-                       : addMarker(silk, APERTURE_DEFAULT_GLUE, DEFAULT_GLUE_DIAMETER);
+      codes.glueDcodes[i] = spot.diameter >= MIN_GLUE_DIAMETER
+                                ? addMarker(silk, APERTURE_GLUE, spot.diameter)
+                                : addMarker(silk, APERTURE_DEFAULT_GLUE, DEFAULT_GLUE_DIAMETER);
     }
   }
-  for (Pin& pin : footprint.pins) {
+  codes.pins.reserve(footprint.pins.size());
+  for (const Pin& pin : footprint.pins) {
     const Pad& topPad = pin.pads[SLOT_TOP_PAD];
     const Pad& bottomPad = pin.pads[SLOT_BOTTOM_PAD];
-    pin.topPadDcode = addPadAperture(top, topPad, pin.angle);
-    pin.innerPadDcode =
+    PinDcodes pinCodes;
+    pinCodes.topPadDcode = addPadAperture(top, topPad, pin.angle);
+    pinCodes.innerPadDcode =
         addPadAperture(plot.apertureLists[LAYER_INNER], pin.pads[SLOT_INNER_PAD], pin.angle);
-    pin.bottomPadDcode = addPadAperture(plot.apertureLists[LAYER_BOTTOM], bottomPad, pin.angle);
-    pin.holeDcode = pin.holeDiameter >= MIN_HOLE_DIAMETER
-                        ? addCircle(plot.apertureLists[LAYER_HOLES], pin.holeDiameter)
-                        : 0;
+    pinCodes.bottomPadDcode =
+        addPadAperture(plot.apertureLists[LAYER_BOTTOM], bottomPad, pin.angle);
+    pinCodes.holeDcode = pin.holeDiameter >= MIN_HOLE_DIAMETER
+                             ? addCircle(plot.apertureLists[LAYER_HOLES], pin.holeDiameter)
+                             : 0;
+    codes.pins.push_back(pinCodes);
     if (topPad.shape != SHAPE_NONE || pin.holeDiameter > 0) {
-      footprint.pinNameDcode = addCircle(silk, PIN_NAME_PEN);
+      codes.pinNameDcode = addCircle(silk, PIN_NAME_PEN);
     }
     if (bottomPad.shape != SHAPE_NONE && pin.holeDiameter == 0) {
-      footprint.bottomPinNameDcode = addCircle(plot.apertureLists[LAYER_BSILK], PIN_NAME_PEN);
+      codes.bottomPinNameDcode = addCircle(plot.apertureLists[LAYER_BSILK], PIN_NAME_PEN);
     }
   }
+  return codes;
 }
 
 namespace {
@@ -242,17 +271,31 @@ void sortApertureList(ApertureList& list) {
                      if (a.orientation != b.orientation) return a.orientation < b.orientation;
                      return sizeLess(a.sizes[0], b.sizes[0]);
                    });
-  // The index refers to positions, which the sort has changed.
+  // The indexes refer to positions, which the sort has changed.
   list.lookup.clear();
+  list.positionOfDcode.assign(list.entries.size(), 0);
   for (size_t i = 0; i < list.entries.size(); ++i) {
     ApertureKey identity;
     if (identityOf(list.entries[i], identity)) list.lookup.emplace(identity, i);
+    const int code = list.entries[i].dcode - FIRST_DCODE;
+    if (code >= 0 && static_cast<size_t>(code) < list.positionOfDcode.size()) {
+      list.positionOfDcode[static_cast<size_t>(code)] = i;
+    }
   }
+}
+
+const Aperture* apertureWithDcode(const ApertureList& list, int dcode) {
+  if (dcode < FIRST_DCODE) return nullptr;
+  size_t code = static_cast<size_t>(dcode - FIRST_DCODE);
+  if (code >= list.positionOfDcode.size()) return nullptr;
+  const Aperture& entry = list.entries[list.positionOfDcode[code]];
+  return entry.dcode == dcode ? &entry : nullptr;
 }
 
 void clearApertureList(ApertureList& list) {
   list.entries.clear();
   list.lookup.clear();
+  list.positionOfDcode.clear();
   list.needsRoundedRectangleMacro = false;
   list.needsCentroidMacro = false;
   list.needsAngleMacro = false;

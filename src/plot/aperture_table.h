@@ -5,9 +5,8 @@
 
 #include "plot/plot_state.h"
 
-// Registers every aperture the footprint needs and stores the D-codes in its
-// records.
-void collectFootprintApertures(PlotState& plot, Footprint& footprint);
+// Registers every aperture the footprint needs; returns their D-codes.
+FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& footprint);
 
 // Why the footprint cannot be plotted: a size that would make an aperture
 // definition or a drawing no Gerber reader takes (negative, NaN or
@@ -19,8 +18,13 @@ void sortApertureList(ApertureList& list);
 // Returns the D-code of the first entry that is the same as `wanted` (by the
 // rule of its kind), appending `wanted` with the next D-code when there is none.
 int findOrAddAperture(ApertureList& list, const Aperture& wanted);
+// The aperture kind a pad shape is flashed with; 0 for no shape or one
+// without an aperture.
+int apertureKindOfPad(uint32_t shape);
 // The aperture of one pad on the pin's rotation; 0 (nothing added) for no
 // shape or a shape without an aperture.
 int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle);
+// The entry with that D-code, or null when the list has none.
+const Aperture* apertureWithDcode(const ApertureList& list, int dcode);
 // Empties the list and clears its macro flags.
 void clearApertureList(ApertureList& list);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(ApertureTable, ThroughHoleFootprintFillsEveryCopperLayerAndSortsSilk) {
   Footprint fp;
   fp.refWidth = 0.005;
   fp.pins.push_back(throughHolePin(0.06, 0.035));
-  collectFootprintApertures(plot, fp);
+  const FootprintApertures codes = collectFootprintApertures(plot, fp);
 
   const auto& lists = plot.apertureLists;
   expectEntries(lists[LAYER_TOP], {{10, APERTURE_CIRCLE, 0.001}, {11, APERTURE_CIRCLE, 0.06}}, "Top");
@@ -76,17 +76,17 @@ TEST(ApertureTable, ThroughHoleFootprintFillsEveryCopperLayerAndSortsSilk) {
                 "Silk");
   EXPECT_TRUE(lists[LAYER_BSILK].entries.empty());
 
-  EXPECT_EQ(fp.refTextDcode, 10);
-  EXPECT_EQ(fp.labelDcode, 10);
+  EXPECT_EQ(codes.refTextDcode, 10);
+  EXPECT_EQ(codes.labelDcode, 10);
   EXPECT_EQ(plot.framePenDcode, 11);
   EXPECT_EQ(plot.titlePenDcode, 12);
-  EXPECT_EQ(fp.pinNameDcode, 13);
-  EXPECT_EQ(fp.bottomPinNameDcode, 0);
-  const Pin& pin = fp.pins[0];
-  EXPECT_EQ(pin.topPadDcode, 11);
-  EXPECT_EQ(pin.innerPadDcode, 10);
-  EXPECT_EQ(pin.bottomPadDcode, 10);
-  EXPECT_EQ(pin.holeDcode, 10);
+  EXPECT_EQ(codes.pinNameDcode, 13);
+  EXPECT_EQ(codes.bottomPinNameDcode, 0);
+  ASSERT_EQ(codes.pins.size(), 1u);
+  EXPECT_EQ(codes.pins[0].topPadDcode, 11);
+  EXPECT_EQ(codes.pins[0].innerPadDcode, 10);
+  EXPECT_EQ(codes.pins[0].bottomPadDcode, 10);
+  EXPECT_EQ(codes.pins[0].holeDcode, 10);
 
   sortApertureList(plot.apertureLists[LAYER_SILK]);
   EXPECT_EQ(dcodes(lists[LAYER_SILK]), (std::vector<int>{13, 11, 10, 12}));
@@ -152,22 +152,21 @@ TEST(ApertureTable, SecondFootprintReusesExistingApertures) {
   Footprint first;
   first.refWidth = 0.005;
   first.pins.push_back(throughHolePin(0.06, 0.035));
-  collectFootprintApertures(plot, first);
+  const FootprintApertures firstCodes = collectFootprintApertures(plot, first);
   size_t counts[PLOT_LAYER_COUNT];
   for (int l = 0; l < PLOT_LAYER_COUNT; ++l) counts[l] = plot.apertureLists[l].entries.size();
 
   Footprint second = first;
-  second.refTextDcode = second.labelDcode = second.pinNameDcode = 0;
   second.pins[0] = throughHolePin(0.06, 0.035);
-  collectFootprintApertures(plot, second);
+  const FootprintApertures secondCodes = collectFootprintApertures(plot, second);
   for (int l = 0; l < PLOT_LAYER_COUNT; ++l) {
     EXPECT_EQ(plot.apertureLists[l].entries.size(), counts[l]) << plotLayerName(l);
   }
-  EXPECT_EQ(second.refTextDcode, first.refTextDcode);
-  EXPECT_EQ(second.labelDcode, first.labelDcode);
-  EXPECT_EQ(second.pinNameDcode, first.pinNameDcode);
-  EXPECT_EQ(second.pins[0].topPadDcode, first.pins[0].topPadDcode);
-  EXPECT_EQ(second.pins[0].holeDcode, first.pins[0].holeDcode);
+  EXPECT_EQ(secondCodes.refTextDcode, firstCodes.refTextDcode);
+  EXPECT_EQ(secondCodes.labelDcode, firstCodes.labelDcode);
+  EXPECT_EQ(secondCodes.pinNameDcode, firstCodes.pinNameDcode);
+  EXPECT_EQ(secondCodes.pins[0].topPadDcode, firstCodes.pins[0].topPadDcode);
+  EXPECT_EQ(secondCodes.pins[0].holeDcode, firstCodes.pins[0].holeDcode);
 }
 
 TEST(ApertureTable, PensAndPadsShareWithTheFixedPens) {
@@ -178,13 +177,13 @@ TEST(ApertureTable, PensAndPadsShareWithTheFixedPens) {
   text.strokeWidth = 0.0025;
   fp.texts.push_back(text);
   fp.pins.push_back(smtPin(pad(SHAPE_ROUND, 0.001)));  // the label pen
-  collectFootprintApertures(plot, fp);
-  EXPECT_EQ(fp.labelDcode, 10);
-  EXPECT_EQ(fp.pins[0].topPadDcode, 10);
+  const FootprintApertures codes = collectFootprintApertures(plot, fp);
+  EXPECT_EQ(codes.labelDcode, 10);
+  EXPECT_EQ(codes.pins[0].topPadDcode, 10);
   EXPECT_EQ(plot.apertureLists[LAYER_TOP].entries.size(), 1u);
-  EXPECT_EQ(fp.refTextDcode, 10);
+  EXPECT_EQ(codes.refTextDcode, 10);
   EXPECT_EQ(plot.framePenDcode, 10);
-  EXPECT_EQ(fp.texts[0].dcode, 10);
+  EXPECT_EQ(codes.textDcodes[0], 10);
 }
 
 TEST(ApertureTable, ThinPensAndHolesGetNoAperture) {
@@ -201,16 +200,16 @@ TEST(ApertureTable, ThinPensAndHolesGetNoAperture) {
   Pin pin = smtPin(pad(SHAPE_ROUND, 0.05));
   pin.holeDiameter = 0.00009;
   fp.pins.push_back(pin);
-  collectFootprintApertures(plot, fp);
-  EXPECT_EQ(fp.refTextDcode, 0);
-  EXPECT_NE(fp.valueTextDcode, 0);
-  EXPECT_EQ(fp.texts[0].dcode, 0);
-  EXPECT_NE(fp.polylines[0].dcode, 0);
-  EXPECT_DOUBLE_EQ(plot.apertureLists[LAYER_SILK].entries[fp.polylines[0].dcode - 10].sizes[0], 0);
-  EXPECT_EQ(fp.pins[0].holeDcode, 0);
+  const FootprintApertures codes = collectFootprintApertures(plot, fp);
+  EXPECT_EQ(codes.refTextDcode, 0);
+  EXPECT_NE(codes.valueTextDcode, 0);
+  EXPECT_EQ(codes.textDcodes[0], 0);
+  EXPECT_NE(codes.polylineDcodes[0], 0);
+  EXPECT_DOUBLE_EQ(plot.apertureLists[LAYER_SILK].entries[codes.polylineDcodes[0] - 10].sizes[0], 0);
+  EXPECT_EQ(codes.pins[0].holeDcode, 0);
   EXPECT_TRUE(plot.apertureLists[LAYER_HOLES].entries.empty());
   // A hole above 0, even too small to drill, still names the pin on Silk.
-  EXPECT_NE(fp.pinNameDcode, 0);
+  EXPECT_NE(codes.pinNameDcode, 0);
 }
 
 TEST(ApertureTable, MarkersAndGlueSpots) {
@@ -222,19 +221,19 @@ TEST(ApertureTable, MarkersAndGlueSpots) {
   tiny.diameter = 0.001;
   big.diameter = 0.03;
   fp.glueSpots = {tiny, none, big};
-  collectFootprintApertures(plot, fp);
+  const FootprintApertures codes = collectFootprintApertures(plot, fp);
   const ApertureList& silk = plot.apertureLists[LAYER_SILK];
   EXPECT_TRUE(silk.needsCentroidMacro);
   EXPECT_TRUE(silk.needsAngleMacro);
   EXPECT_TRUE(silk.needsGlueMacros);
   EXPECT_FALSE(silk.needsRoundedRectangleMacro);
-  EXPECT_EQ(silk.entries[fp.centroidDcode - 10].kind, APERTURE_CENTROID);
-  EXPECT_EQ(silk.entries[fp.angleDcode - 10].kind, APERTURE_ANGLE_0 + 2);
-  EXPECT_EQ(fp.glueSpots[0].dcode, fp.glueSpots[1].dcode);
-  const Aperture& defaultGlue = silk.entries[fp.glueSpots[0].dcode - 10];
+  EXPECT_EQ(silk.entries[codes.centroidDcode - 10].kind, APERTURE_CENTROID);
+  EXPECT_EQ(silk.entries[codes.angleDcode - 10].kind, APERTURE_ANGLE_0 + 2);
+  EXPECT_EQ(codes.glueDcodes[0], codes.glueDcodes[1]);
+  const Aperture& defaultGlue = silk.entries[codes.glueDcodes[0] - 10];
   EXPECT_EQ(defaultGlue.kind, APERTURE_DEFAULT_GLUE);
   EXPECT_DOUBLE_EQ(defaultGlue.sizes[0], 0.02);
-  EXPECT_EQ(silk.entries[fp.glueSpots[2].dcode - 10].kind, APERTURE_GLUE);
+  EXPECT_EQ(silk.entries[codes.glueDcodes[2] - 10].kind, APERTURE_GLUE);
 
   // Without FP_GLUE the spots are not registered and the macros not asked for.
   PlotState other;
@@ -255,8 +254,8 @@ TEST(ApertureTable, CentroidAnglesOfAFullTurnOrMoreAreReduced) {
     Footprint fp;
     fp.flags = FP_CENTROID_ANGLE;
     fp.centroidAngle = c.angle;
-    collectFootprintApertures(plot, fp);
-    const Aperture& a = plot.apertureLists[LAYER_SILK].entries[fp.angleDcode - 10];
+    const FootprintApertures codes = collectFootprintApertures(plot, fp);
+    const Aperture& a = plot.apertureLists[LAYER_SILK].entries[codes.angleDcode - 10];
     EXPECT_EQ(a.kind, c.kind) << c.angle;
   }
 }
@@ -267,17 +266,17 @@ TEST(ApertureTable, PinNamePensFollowTopPadHoleAndBottomPad) {
   Pin bottomOnly;
   bottomOnly.pads[SLOT_BOTTOM_PAD] = pad(SHAPE_ROUND, 0.05);
   fp.pins.push_back(bottomOnly);
-  collectFootprintApertures(plot, fp);
-  EXPECT_EQ(fp.pinNameDcode, 0);
-  EXPECT_EQ(fp.bottomPinNameDcode, 10);
+  const FootprintApertures codes = collectFootprintApertures(plot, fp);
+  EXPECT_EQ(codes.pinNameDcode, 0);
+  EXPECT_EQ(codes.bottomPinNameDcode, 10);
   EXPECT_DOUBLE_EQ(plot.apertureLists[LAYER_BSILK].entries[0].sizes[0], 0.0007);
 
   // A plated hole with a bottom pad is named on Silk only.
   PlotState plot2;
   Footprint th;
   th.pins.push_back(throughHolePin(0.06, 0.035));
-  collectFootprintApertures(plot2, th);
-  EXPECT_EQ(th.bottomPinNameDcode, 0);
+  const FootprintApertures thCodes = collectFootprintApertures(plot2, th);
+  EXPECT_EQ(thCodes.bottomPinNameDcode, 0);
   EXPECT_TRUE(plot2.apertureLists[LAYER_BSILK].entries.empty());
 }
 
@@ -292,6 +291,14 @@ TEST(ApertureSort, OrdersByKindOrientationAndSizeKeepingDcodes) {
   EXPECT_EQ(addPadAperture(list, pad(SHAPE_RECT, 0.05, 0.03, 0.04), 180), 11);
   EXPECT_EQ(addPadAperture(list, pad(SHAPE_ROUND, 0.02), 0), 10);
   EXPECT_EQ(list.entries.size(), 3u);
+  // So does the D-code index the drawing resolves its apertures with.
+  for (int dcode : {10, 11, 12}) {
+    const Aperture* found = apertureWithDcode(list, dcode);
+    ASSERT_NE(found, nullptr) << dcode;
+    EXPECT_EQ(found->dcode, dcode);
+  }
+  EXPECT_EQ(apertureWithDcode(list, 11)->kind, APERTURE_RECTANGLE);
+  for (int dcode : {0, 9, 13, 1000}) EXPECT_EQ(apertureWithDcode(list, dcode), nullptr) << dcode;
 }
 
 TEST(ApertureSort, SameResultAsExchangingNeighbours) {
@@ -348,7 +355,7 @@ TEST(ApertureTable, ClearingEmptiesListAndFlags) {
   fp.flags = FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE;
   fp.glueSpots.resize(1);
   fp.pins.push_back(smtPin(pad(SHAPE_ROUNDED_RECT, 0.05, 0.02, 0.02, 0.005)));
-  collectFootprintApertures(plot, fp);
+  const FootprintApertures codes = collectFootprintApertures(plot, fp);
   for (ApertureList& list : plot.apertureLists) {
     clearApertureList(list);
     EXPECT_TRUE(list.entries.empty());
@@ -358,6 +365,24 @@ TEST(ApertureTable, ClearingEmptiesListAndFlags) {
   }
   // Numbering starts afresh.
   EXPECT_EQ(addPadAperture(plot.apertureLists[LAYER_TOP], pad(SHAPE_ROUND, 0.3), 0), 10);
+}
+
+TEST(ApertureTable, EachPadShapeHasItsApertureKind) {
+  const struct {
+    uint32_t shape;
+    int kind;
+  } cases[] = {
+      {SHAPE_NONE, 0},
+      {SHAPE_ROUND, APERTURE_CIRCLE},
+      {SHAPE_SQUARE, APERTURE_SQUARE},
+      {SHAPE_RECT, APERTURE_RECTANGLE},
+      {SHAPE_ROUNDED_RECT, APERTURE_ROUNDED_RECTANGLE},
+      {SHAPE_OVAL, APERTURE_OBROUND},
+      {SHAPE_OCTAGON, APERTURE_OCTAGON},
+      {7, 0},
+      {APERTURE_CENTROID, 0},  // a marker kind is no pad shape
+  };
+  for (const auto& c : cases) EXPECT_EQ(apertureKindOfPad(c.shape), c.kind) << c.shape;
 }
 
 // Sizes that would reach a layer file as an invalid number keep the footprint
@@ -412,7 +437,7 @@ TEST(InvalidPlotSize, NamesTheSizeThatCannotBeWritten) {
        }, "outline pen size"},
       {"infinite adhesive", [&](Footprint& f) {
          f.flags |= FP_GLUE;
-         f.glueSpots.push_back({0, 0, inf, 0, 0});
+         f.glueSpots.push_back({0, inf, 0, 0});
        }, "adhesive size"},
       {"NaN select rectangle", [&](Footprint& f) { f.selRect[2] = nan; }, "select rectangle size"},
   };

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <vector>
 
-#include "library/test_support.h"
+#include "plot/aperture_table.h"
+#include "plot/gerber_canvas.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -20,8 +22,18 @@ struct RenderFixture {
   test_support::MemoryStream layers[PLOT_LAYER_COUNT];
   StrokeFont font;
   PlotState plot;
+  GerberCanvas canvas{plot.layerFiles};
 
   RenderFixture() {
+    // D-codes 10 to 19 on every layer, circles of distinct sizes.
+    for (ApertureList& list : plot.apertureLists) {
+      for (int i = 1; i <= 10; ++i) {
+        Aperture circle;
+        circle.kind = APERTURE_CIRCLE;
+        circle.sizes[0] = 0.001 * i;
+        findOrAddAperture(list, circle);
+      }
+    }
     font.glyphs['R'].strokeCount = 1;
     font.glyphs['R'].strokes[0] = {0, 0, 0, 1};
     font.glyphs['1'].strokeCount = 1;
@@ -76,29 +88,27 @@ std::vector<Point> drawnPoints(const std::string& gerber) {
 
 TEST(FootprintLabel, NumbersLaterCopies) {
   Footprint f = box("R1", 0.1, 0.04);
-  EXPECT_EQ(footprintLabel(f), "R1");
-  f.plotCount = 1;
-  EXPECT_EQ(footprintLabel(f), "R1 (2)");
-  f.plotCount = 2;
-  EXPECT_EQ(footprintLabel(f), "R1 (3)");
+  EXPECT_EQ(footprintLabel(f, 0), "R1");
+  EXPECT_EQ(footprintLabel(f, 1), "R1 (2)");
+  EXPECT_EQ(footprintLabel(f, 2), "R1 (3)");
 }
 
 TEST(CellWidth, WiderOfBoxAndLabel) {
-  EXPECT_DOUBLE_EQ(cellWidth(box("ABCDEFGHIJ", 0.2, 0.1)), 0.25);
-  EXPECT_DOUBLE_EQ(cellWidth(box("AB", 0.2, 0.1)), 0.2);
-  Footprint copy = box("ABCDEFGH", 0.2, 0.1);
-  copy.plotCount = 1;  // "ABCDEFGH (2)": 12 characters
-  EXPECT_DOUBLE_EQ(cellWidth(copy), 0.3);
+  EXPECT_DOUBLE_EQ(cellWidth(box("ABCDEFGHIJ", 0.2, 0.1), 0), 0.25);
+  EXPECT_DOUBLE_EQ(cellWidth(box("AB", 0.2, 0.1), 0), 0.2);
+  // "ABCDEFGH (2)": 12 characters
+  EXPECT_DOUBLE_EQ(cellWidth(box("ABCDEFGH", 0.2, 0.1), 1), 0.3);
 }
 
 TEST(RenderFootprint, FirstFootprintOnTheTopLayer) {
   RenderFixture fx;
   Footprint r1 = box("R1", 0.1, 0.04);
-  r1.labelDcode = 10;
+  FootprintApertures codes;
+  codes.labelDcode = 10;
   resetLayoutForMeasuring(fx.plot.layout);
-  measureFootprint(fx.plot, r1);
+  measureFootprint(fx.plot, r1, 0);
   resetLayoutForPlacing(fx.plot.layout);
-  plotFootprint(fx.plot, r1);
+  plotFootprint(fx.plot, fx.canvas, r1, codes, 0);
   EXPECT_EQ(fx.text(LAYER_TOP),
             "\nG04 R1 *\nG54D10*\n\n"
             "X0Y0D02*\nX100000D01*\nY40000D01*\nX0D01*\nY0D01*\n"
@@ -117,11 +127,11 @@ TEST(SheetLayout, RowsBreakAtThePlotWidth) {
   const double heights[] = {0.5, 0.2, 0.3, 0.1, 0.1, 0.1, 0.1, 0.4, 0.6, 0.2};
   std::vector<Footprint> cells;
   for (double h : heights) cells.push_back(box("F", 1.0, h));
-  for (const Footprint& f : cells) measureFootprint(plot, f);
+  for (const Footprint& f : cells) measureFootprint(plot, f, 0);
 
   const SheetLayout& layout = plot.layout;
   // Seven 1.0 in cells fit in 7.695 in; the eighth would need 8.4.
-  ASSERT_EQ(layout.rowCount, 2);
+  ASSERT_EQ(layout.rowCount, 2u);
   EXPECT_DOUBLE_EQ(layout.rowUsedWidth[0], 7 * 1.05);
   EXPECT_DOUBLE_EQ(layout.rowUsedWidth[1], 3 * 1.05);
   EXPECT_DOUBLE_EQ(layout.widestRow, 7 * 1.05);
@@ -134,10 +144,11 @@ TEST(SheetLayout, RowsBreakAtThePlotWidth) {
   RenderFixture fx;
   fx.plot.layout = layout;
   resetLayoutForPlacing(fx.plot.layout);
+  FootprintApertures codes;
+  codes.labelDcode = 10;
   for (size_t i = 0; i < cells.size(); ++i) {
-    cells[i].labelDcode = 10;
-    plotFootprint(fx.plot, cells[i]);
-    EXPECT_EQ(fx.plot.layout.currentRow, i < 7 ? 0 : 1) << i;
+    plotFootprint(fx.plot, fx.canvas, cells[i], codes, 0);
+    EXPECT_EQ(fx.plot.layout.currentRow, i < 7 ? 0u : 1u) << i;
   }
   EXPECT_DOUBLE_EQ(fx.plot.layout.cursorY, -0.7);
   // The eighth box starts row 1 at x = 0 on its baseline.
@@ -152,8 +163,8 @@ TEST(SheetLayout, EveryRowLiesBelowTheOneBefore) {
   // Each cell fills a row of its own; the third row's footprint is flat.
   std::vector<Footprint> cells = {box("A", 0.9, 0.2), box("B", 0.9, 0.3), box("C", 0.9, 0),
                                   box("D", 0.9, 0.1)};
-  for (const Footprint& f : cells) measureFootprint(plot, f);
-  ASSERT_EQ(plot.layout.rowCount, 4);
+  for (const Footprint& f : cells) measureFootprint(plot, f, 0);
+  ASSERT_EQ(plot.layout.rowCount, 4u);
   EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[1], -0.4);
   EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[2], -0.5);
   EXPECT_DOUBLE_EQ(plot.layout.rowBaseline[3], -0.7);
@@ -163,12 +174,13 @@ TEST(SheetLayout, HasNoRowLimit) {
   PlotState plot;
   resetLayoutForMeasuring(plot.layout);
   Footprint wide = box("W", 10.0, 0.1);  // wider than the sheet: a row each
-  for (int i = 0; i < 1500; ++i) measureFootprint(plot, wide);
-  EXPECT_EQ(plot.layout.rowCount, 1500);
+  for (int i = 0; i < 1500; ++i) measureFootprint(plot, wide, 0);
+  EXPECT_EQ(plot.layout.rowCount, 1500u);
   EXPECT_NEAR(plot.layout.rowBaseline[1499], -1499 * 0.2, 1e-9);
   resetLayoutForPlacing(plot.layout);
-  for (int i = 0; i < 1500; ++i) plotFootprint(plot, wide);
-  EXPECT_EQ(plot.layout.currentRow, 1499);
+  GerberCanvas canvas(plot.layerFiles);  // no files: nothing is drawn
+  for (int i = 0; i < 1500; ++i) plotFootprint(plot, canvas, wide, FootprintApertures(), 0);
+  EXPECT_EQ(plot.layout.currentRow, 1499u);
 }
 
 TEST(SheetLayout, DuplicatesTakeCellsOnlyWhenAllowed) {
@@ -177,9 +189,8 @@ TEST(SheetLayout, DuplicatesTakeCellsOnlyWhenAllowed) {
     plot.allowDuplicatePlots = allowed;
     resetLayoutForMeasuring(plot.layout);
     Footprint f = box("ABCDEFGH", 0.1, 0.1);
-    measureFootprint(plot, f);
-    f.plotCount = 1;
-    measureFootprint(plot, f);
+    measureFootprint(plot, f, 0);
+    measureFootprint(plot, f, 1);
     // 8 characters, then "ABCDEFGH (2)" with 12.
     EXPECT_DOUBLE_EQ(plot.layout.rowUsedWidth[0], allowed ? 0.25 + 0.35 : 0.25) << allowed;
   }
@@ -195,14 +206,14 @@ TEST(OutlineArc, QuarterEllipsesBulgeToTheSideOfTheirStyle) {
     for (uint32_t style : {1u, 2u, 7u}) {
       RenderFixture fx;
       Polyline line;
-      line.dcode = 10;
       line.x = d.x1;
       line.y = d.y1;
       line.corners = {{d.x2, d.y2, style}};
-      line.cornerCount = 1;
       Footprint f;
       f.polylines.push_back(line);
-      renderFootprint(fx.plot, f, 0, 0);
+      FootprintApertures codes;
+      codes.polylineDcodes = {10};
+      renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
       std::vector<Point> points = drawnPoints(fx.text(LAYER_SILK));
       ASSERT_EQ(points.size(), 19u) << style;  // the move and 18 draws
       EXPECT_EQ(points.front().x, d.x1 * 1e6);
@@ -230,12 +241,12 @@ TEST(OutlineArc, UnitArcFirstPoints) {
   for (uint32_t style : {1u, 2u}) {
     RenderFixture fx;
     Polyline line;
-    line.dcode = 10;
     line.corners = {{1, 1, style}};
-    line.cornerCount = 1;
     Footprint f;
     f.polylines.push_back(line);
-    renderFootprint(fx.plot, f, 0, 0);
+    FootprintApertures codes;
+    codes.polylineDcodes = {10};
+    renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
     const std::string silk = fx.text(LAYER_SILK);
     const char* start = style == 1 ? "\nG54D10*\n\nX0Y0D02*\nX3805Y87156D01*\nX15192Y173648D01*\n"
                                    : "\nG54D10*\n\nX0Y0D02*\nX87156Y3805D01*\nX173648Y15192D01*\n";
@@ -246,18 +257,18 @@ TEST(OutlineArc, UnitArcFirstPoints) {
 TEST(OutlineArc, SidesWithAnEqualCoordinateAreStraight) {
   RenderFixture fx;
   Polyline line;
-  line.dcode = 11;
   line.x = 0;
   line.y = 0;
   // Up with an arc style, across with an arc style, then closed with style 1
   // along the diagonal back to the start.
   line.corners = {{0, 1, 1}, {1, 1, 2}};
-  line.cornerCount = 2;
   line.closed = 1;
   line.closeStyle = 0;
   Footprint f;
   f.polylines.push_back(line);
-  renderFootprint(fx.plot, f, 0, 0);
+  FootprintApertures codes;
+  codes.polylineDcodes = {11};
+  renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
   EXPECT_EQ(fx.text(LAYER_SILK),
             "\nG54D11*\n\nX0Y0D02*\nY1000000D01*\nX1000000D01*\nX0Y0D01*\n");
 }
@@ -265,14 +276,15 @@ TEST(OutlineArc, SidesWithAnEqualCoordinateAreStraight) {
 TEST(OutlineArc, ClosedWithoutCornersIsADotAtTheStart) {
   RenderFixture fx;
   Polyline line;
-  line.dcode = 11;
   line.x = 0.5;
   line.y = 0.25;
   line.closed = 1;
   line.closeStyle = 1;
   Footprint f;
   f.polylines.push_back(line);
-  renderFootprint(fx.plot, f, 0, 0);
+  FootprintApertures codes;
+  codes.polylineDcodes = {11};
+  renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
   EXPECT_EQ(fx.text(LAYER_SILK), "\nG54D11*\n\nX500000Y250000D02*\nX500000D01*\n");
 }
 
@@ -321,9 +333,11 @@ TEST(PinNameSize, FollowsPadAndHole) {
 TEST(RenderFootprint, PadsHolesAndPinNamesReachTheirLayers) {
   RenderFixture fx;
   Footprint f = box("U1", 0.2, 0.2);
-  f.pinNameDcode = 13;
-  f.bottomPinNameDcode = 10;
+  FootprintApertures codes;
+  codes.pinNameDcode = 13;
+  codes.bottomPinNameDcode = 10;
   f.pins.resize(2);
+  codes.pins.resize(2);
   // Surface mount with top and bottom pads: named on both silkscreens.
   Pin& smd = f.pins[0];
   smd.name = "1";
@@ -331,8 +345,8 @@ TEST(RenderFootprint, PadsHolesAndPinNamesReachTheirLayers) {
   smd.y = 0.1;
   smd.pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
   smd.pads[SLOT_BOTTOM_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
-  smd.topPadDcode = 11;
-  smd.bottomPadDcode = 12;
+  codes.pins[0].topPadDcode = 11;
+  codes.pins[0].bottomPadDcode = 12;
   // Through-hole: named on the top silkscreen only.
   Pin& th = f.pins[1];
   th.name = "R";
@@ -342,11 +356,8 @@ TEST(RenderFootprint, PadsHolesAndPinNamesReachTheirLayers) {
   th.pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
   th.pads[SLOT_INNER_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
   th.pads[SLOT_BOTTOM_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
-  th.topPadDcode = 11;
-  th.innerPadDcode = 10;
-  th.bottomPadDcode = 12;
-  th.holeDcode = 10;
-  renderFootprint(fx.plot, f, 0, 0);
+  codes.pins[1] = {11, 10, 12, 10};  // top, inner and bottom pad, hole
+  renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
 
   // Footprint (0.1, 0.1) lands at (0.2, 0.2), (-0.1, -0.1) at the origin.
   EXPECT_EQ(fx.text(LAYER_TOP), "\nG04 U1 *\nG54D11*\n\nX200000Y200000D03*\nX0Y0D03*\n");
@@ -366,35 +377,35 @@ TEST(RenderFootprint, SilkElementsInOrder) {
   RenderFixture fx;
   Footprint f = box("X", 1.0, 1.0);  // selection (-0.5, -0.5) to (0.5, 0.5)
   f.flags = FP_VALUE_TEXT | FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE;
-  f.refTextDcode = 10;
+  FootprintApertures codes;
+  codes.refTextDcode = 10;
   f.refHeight = 0.1;
   f.refX = 0;
   f.refY = 0;
-  f.valueTextDcode = 10;
+  codes.valueTextDcode = 10;
   f.valueHeight = 0.1;
   f.valueAngle = 90;
   f.valueX = -0.5;
   f.valueY = -0.5;
-  f.centroidDcode = 11;
+  codes.centroidDcode = 11;
   f.centroidX = 0.25;
   f.centroidY = 0.25;
-  f.angleDcode = 12;
+  codes.angleDcode = 12;
   FootprintText mirrored;
   mirrored.text = "L";
   mirrored.height = 0.1;
   mirrored.mirror = 1;
   mirrored.x = 0.5;
   mirrored.y = 0.5;
-  mirrored.dcode = 10;
   FootprintText penless = mirrored;  // no stroke width: no pen, not drawn
-  penless.dcode = 0;
   f.texts = {mirrored, penless};
+  codes.textDcodes = {10, 0};
   GlueSpot glue;
-  glue.dcode = 14;
   glue.x = -0.25;
   glue.y = 0.5;
   f.glueSpots = {glue};
-  renderFootprint(fx.plot, f, 0, 0);
+  codes.glueDcodes = {14};
+  renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
   EXPECT_EQ(fx.text(LAYER_SILK),
             // REF: the 'R' bar at the footprint origin (0.5, 0.5).
             "\nG54D10*\n\nX500000Y500000D02*\nY600000D01*\n"
@@ -413,14 +424,16 @@ TEST(RenderFootprint, SilkElementsInOrder) {
 TEST(RenderFootprint, ElementsWithoutSelectablePensAreLeftOut) {
   RenderFixture fx;
   Footprint f = box("P", 0.1, 0.1);
-  f.labelDcode = 10;
+  FootprintApertures codes;
+  codes.labelDcode = 10;
   f.pins.resize(1);
+  codes.pins.resize(1);
   f.pins[0].pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
   // Beyond the D-codes a file can select: flashing it would use the label's
   // aperture instead.
-  f.pins[0].topPadDcode = 1000;
-  f.pinNameDcode = 0;
-  renderFootprint(fx.plot, f, 0, 0);
+  codes.pins[0].topPadDcode = 1000;
+  codes.pinNameDcode = 0;
+  renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
   EXPECT_EQ(fx.text(LAYER_TOP).find("D03*"), std::string::npos) << fx.text(LAYER_TOP);
   EXPECT_EQ(fx.text(LAYER_SILK), "");
 }
@@ -430,11 +443,12 @@ TEST(RenderFootprint, LayersWithoutFilesAreSkipped) {
   fx.closeLayer(LAYER_SILK);
   fx.closeLayer(LAYER_TOP);
   Footprint f = box("R1", 0.1, 0.1);
-  f.labelDcode = 10;
-  f.refTextDcode = 10;
+  FootprintApertures codes;
+  codes.labelDcode = 10;
+  codes.refTextDcode = 10;
   f.refHeight = 0.05;
-  renderFootprint(fx.plot, f, 0, 0);
-  drawSheetFrame(fx.plot);
+  renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
+  drawSheetFrame(fx.plot, fx.canvas);
   EXPECT_EQ(fx.text(LAYER_INNER), "");
 }
 
@@ -447,9 +461,9 @@ TEST(DrawSheetFrame, FramesEveryRowAndTitlesTheSheet) {
   fx.plot.libraryFileName = "parts.fpl";
   resetLayoutForMeasuring(fx.plot.layout);
   Footprint a = box("A", 0.5, 0.2), b = box("B", 0.8, 0.3);
-  measureFootprint(fx.plot, a);
-  measureFootprint(fx.plot, b);  // row 1, baseline -0.4
-  drawSheetFrame(fx.plot);
+  measureFootprint(fx.plot, a, 0);
+  measureFootprint(fx.plot, b, 0);  // row 1, baseline -0.4
+  drawSheetFrame(fx.plot, fx.canvas);
   // Top 0.3 above row 0's 0.2; bottom 0.2 below -0.4; right edge 0.15 past
   // the widest row's 0.85. Of the mask text only 'R' has a glyph: eight
   // pitches of 0.037 right of -0.1 (the leading "Plot" sets no step). The
@@ -459,4 +473,62 @@ TEST(DrawSheetFrame, FramesEveryRowAndTitlesTheSheet) {
             "Y-600000D01*\n"
             "X196000Y300000D02*\nY337000D01*\n"
             "\nG54D12*\n\nX-100000Y375000D02*\nX-47500Y450000D01*\n");
+}
+
+namespace {
+
+// A second canvas: records what each layer is asked to draw, with the shape
+// and size of the selected aperture, as a picture writer would need them.
+class RecordingCanvas final : public Canvas {
+ public:
+  struct Layer final : LayerCanvas {
+    std::string log;
+    void remark(const std::string& text) override { log += "remark " + text + "\n"; }
+    void select(const Aperture& a) override {
+      char text[96];
+      snprintf(text, sizeof text, "select D%d kind %d turn %d %g %g %g\n", a.dcode, a.kind,
+               a.orientation, a.sizes[0], a.sizes[1] + a.sizes[2], a.sizes[3]);
+      log += text;
+    }
+    void flash(double x, double y) override { log += point("flash", x, y); }
+    int line(double, double, double x2, double y2) override {
+      log += point("line to", x2, y2);
+      return 1;
+    }
+    int rectangle(double x1, double y1, double x2, double y2) override {
+      log += point("rectangle", x1, y1) + point("  to", x2, y2);
+      return 1;
+    }
+    static std::string point(const char* what, double x, double y) {
+      char text[64];
+      snprintf(text, sizeof text, "%s %g %g\n", what, x, y);
+      return text;
+    }
+  };
+  LayerCanvas& layer(int plotLayer) override { return layers[plotLayer]; }
+  Layer layers[PLOT_LAYER_COUNT];
+};
+
+}  // namespace
+
+TEST(RenderFootprint, AnotherCanvasGetsEachAperturesShapeAndSize) {
+  PlotState plot;
+  StrokeFont font;  // no glyphs: texts draw nothing
+  plot.font = &font;
+  Footprint f = box("U2", 0.2, 0.1);
+  f.pins.resize(1);
+  f.pins[0].x = 0.05;
+  f.pins[0].angle = 90;
+  f.pins[0].pads[SLOT_TOP_PAD] = test_support::pad(SHAPE_RECT, 0.02, 0.01, 0.03);
+  const FootprintApertures codes = collectFootprintApertures(plot, f);
+  for (ApertureList& list : plot.apertureLists) sortApertureList(list);
+  RecordingCanvas canvas;
+  renderFootprint(plot, canvas, f, codes, 0, 1, 2);
+  EXPECT_EQ(canvas.layers[LAYER_TOP].log,
+            "remark U2\n"
+            "select D10 kind 1 turn 0 0.001 0 0\n"  // the label pen
+            "rectangle 1 2\n  to 1.2 2.1\n"
+            "select D11 kind 3 turn 1 0.02 0.04 0\n"
+            "flash 1.15 2.05\n");
+  EXPECT_EQ(canvas.layers[LAYER_INNER].log, "");
 }

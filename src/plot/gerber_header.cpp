@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "library/calendar_names.h"
 #include "library/console.h"
 #include "library/version.h"
 #include "platform/platform.h"
@@ -99,9 +100,9 @@ std::string layerFilePath(const PlotState& plot, int layer) {
          ".gbr";
 }
 
-int createLayerFiles(PlotState& plot) {
+LayerFilesMade createLayerFiles(PlotState& plot) {
   for (LayerFile& layerFile : plot.layerFiles) layerFile = LayerFile();
-  int result = 0;
+  LayerFilesMade result;
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     const ApertureList& list = plot.apertureLists[layer];
     if (list.entries.empty()) continue;
@@ -112,11 +113,11 @@ int createLayerFiles(PlotState& plot) {
     platform::File opened = output->takeStream();
     if (!opened) {
       out("\nUnable to create %s !\n", path.c_str());
-      result += 100;
+      ++result.failed;
       continue;
     }
     out("  %-16s created\n", path.c_str());
-    result += 1;
+    ++result.created;
     FILE* file = opened.get();
     plot.layerFiles[layer].file = std::move(opened);
     plot.layerFiles[layer].output = std::move(output);
@@ -153,17 +154,11 @@ void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title) {
 }
 
 std::string formatPlotTime(const struct tm& t) {
-  static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  // A struct tm from elsewhere may hold fields out of range; never index past
-  // the name tables.
   int hour = t.tm_hour;
   int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-  const char* weekday = (t.tm_wday >= 0 && t.tm_wday < 7) ? weekdays[t.tm_wday] : "???";
-  const char* month = (t.tm_mon >= 0 && t.tm_mon < 12) ? months[t.tm_mon] : "???";
   char text[96];
   snprintf(text, sizeof text, "%1d:%02d:%02d%s on %s %s %2d, %4d", hour12, t.tm_min, t.tm_sec,
-           hour < 12 ? "am" : "pm", weekday, month, t.tm_mday, t.tm_year + 1900);
+           hour < 12 ? "am" : "pm", weekdayName(t.tm_wday), monthName(t.tm_mon), t.tm_mday,
+           t.tm_year + 1900);
   return text;
 }

@@ -6,9 +6,12 @@
 
 #include "plot/plot_state.h"
 
-// Creates the file of every layer with apertures; returns the number created
-// plus 100 for each that could not be created.
-int createLayerFiles(PlotState& plot);
+struct LayerFilesMade {
+  int created = 0;
+  int failed = 0;  // layers with apertures whose file could not be created
+};
+// Creates the file of every layer with apertures.
+LayerFilesMade createLayerFiles(PlotState& plot);
 void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title);
 std::string formatPlotTime(const struct tm& t);
 

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "library/console.h"
-#include "library/test_support.h"
+#include "library/version.h"
 #include "plot/aperture_table.h"
 #include "plot/plot_command.h"
-#include "library/version.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -181,9 +181,10 @@ TEST(CreateLayerFiles, WritesHeaderMacrosAndDefinitionsOfLayersWithApertures) {
   TempDir dir;
   PlotState plot = markedPlot(dir.path);
   plot.layerFiles[LAYER_HOLES].currentDcode = 55;  // stale state of an earlier plot
-  int created = 0;
-  std::string console = captured([&] { created = createLayerFiles(plot); });
-  EXPECT_EQ(created, 2);
+  LayerFilesMade made;
+  std::string console = captured([&] { made = createLayerFiles(plot); });
+  EXPECT_EQ(made.created, 2);
+  EXPECT_EQ(made.failed, 0);
   char expected[512];
   snprintf(expected, sizeof expected, "  %-16s created\n  %-16s created\n",
            (dir.path + "parts_Top.gbr").c_str(), (dir.path + "parts_Silk.gbr").c_str());
@@ -234,14 +235,15 @@ TEST(CreateLayerFiles, WritesHeaderMacrosAndDefinitionsOfLayersWithApertures) {
             "M02*\n");
 }
 
-TEST(CreateLayerFiles, FailedFileCountsAHundredAndTheOthersAreStillCreated) {
+TEST(CreateLayerFiles, FailedFileIsCountedAndTheOthersAreStillCreated) {
   TempDir dir;
   // A directory in the way of the Top file.
   ASSERT_EQ(mkdir((dir.path + "parts_Top.gbr").c_str(), 0755), 0);
   PlotState plot = markedPlot(dir.path);
-  int created = 0;
-  std::string console = captured([&] { created = createLayerFiles(plot); });
-  EXPECT_EQ(created, 101);
+  LayerFilesMade made;
+  std::string console = captured([&] { made = createLayerFiles(plot); });
+  EXPECT_EQ(made.created, 1);
+  EXPECT_EQ(made.failed, 1);
   char expected[512];
   snprintf(expected, sizeof expected, "\nUnable to create %s !\n  %-16s created\n",
            (dir.path + "parts_Top.gbr").c_str(), (dir.path + "parts_Silk.gbr").c_str());

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plot/gerber_primitives_testing.h"
+#include "plot/gerber_primitives_test_support.h"
 
 TEST(SelectAperture, WritesEachChangeOnce) {
   MemoryLayer m;

@@ -8,15 +8,14 @@
 
 #include "library/console.h"
 #include "library/name_match.h"
+#include "platform/ascii.h"
 #include "plot/aperture_table.h"
 #include "plot/footprint_render.h"
+#include "plot/gerber_canvas.h"
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
 
 namespace {
-
-constexpr double DEFAULT_PLOT_WIDTH = 7.695;
-constexpr double PLOT_MARGIN = 0.305;
 
 // Reads the switches in front of the first pattern; returns the index of the
 // first pattern, or words.size() + 1 when the help text ended the command.
@@ -24,7 +23,7 @@ size_t readSwitches(PlotState& plot, const Words& words) {
   size_t next = 0;
   for (; next < words.size() && !words[next].empty() && words[next][0] == '/'; ++next) {
     const std::string& word = words[next];
-    char key = static_cast<char>(toupper(static_cast<unsigned char>(word.size() > 1 ? word[1] : 0)));
+    char key = asciiUpper(word.size() > 1 ? word[1] : 0);
     if (key == '?' || key == 'H') {
       out("\n Plot [switches] pname [pname] [pname] ...\n\n   switches:\n"
           "     /D        Allow duplicate plots\n     /H or /?  Help\n"
@@ -54,8 +53,8 @@ bool selected(const Footprint& footprint, const std::string& pattern) {
          invalidPlotSize(footprint).empty();
 }
 
-void resetPlotCounts(Library& library) {
-  for (auto& footprint : library.footprints) footprint->plotCount = 0;
+void resetPlotCounts(PlotState& plot, const Library& library) {
+  plot.plotCounts.assign(library.count(), 0);
 }
 
 // A layer can select D-codes 10 to 999 only; a plot that needs more in any
@@ -74,52 +73,52 @@ bool aperturesFit(const PlotState& plot) {
 }
 
 // Places and draws the selection; `report` prints a line per footprint.
-void plotSelection(PlotState& plot, Library& library, const Words& words, size_t firstPattern,
-                   bool report) {
+void plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
+                   size_t firstPattern, bool report) {
   for (size_t p = firstPattern; p < words.size(); ++p) {
-    for (auto& entry : library.footprints) {
-      Footprint& footprint = *entry;
+    for (size_t i = 0; i < library.footprints.size(); ++i) {
+      const Footprint& footprint = *library.footprints[i];
       if (!matchName(footprint.name, words[p])) continue;
       const char* name = footprint.name.c_str();
+      int& plotCount = plot.plotCounts[i];
       std::string invalid;
       if (footprint.errorCount != 0) {
         if (report) out("  %-20s -- has data errors, skipped --\n", name);
       } else if (!(invalid = invalidPlotSize(footprint)).empty()) {
         if (report) out("  %-20s -- invalid %s, skipped --\n", name, invalid.c_str());
-      } else if (footprint.plotCount > 0 && !plot.allowDuplicatePlots) {
+      } else if (plotCount > 0 && !plot.allowDuplicatePlots) {
         if (report) out("  %-20s -- dup skipped --\n", name);
       } else {
-        plotFootprint(plot, footprint);
-        ++footprint.plotCount;
-        if (report && footprint.plotCount == 1) {
+        plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
+        ++plotCount;
+        if (report && plotCount == 1) {
           out("  %-20s plotted\n", name);
         } else if (report) {
-          out("  %-20s plotted (%d)\n", name, footprint.plotCount);
+          out("  %-20s plotted (%d)\n", name, plotCount);
         }
       }
     }
   }
 }
 
-void startPlacing(PlotState& plot, Library& library) {
-  plot.layout.cursorX = 0;
-  plot.layout.cursorY = 0;
-  plot.layout.currentRow = 0;
-  resetPlotCounts(library);
+void startPlacing(PlotState& plot, const Library& library) {
+  resetLayoutForPlacing(plot.layout);
+  resetPlotCounts(plot, library);
 }
 
 // The coordinate format must hold the farthest coordinate the plot writes,
 // so before any file is made the whole plot is drawn once without files,
 // measuring the layers that will have one.
-int integerDigitsNeeded(PlotState& plot, Library& library, const Words& words,
+int integerDigitsNeeded(PlotState& plot, const Library& library, const Words& words,
                         size_t firstPattern) {
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     plot.layerFiles[layer] = LayerFile();
     plot.layerFiles[layer].measuring = !plot.apertureLists[layer].entries.empty();
   }
   startPlacing(plot, library);
-  plotSelection(plot, library, words, firstPattern, false);
-  drawSheetFrame(plot);
+  GerberCanvas measure(plot.layerFiles);
+  plotSelection(plot, measure, library, words, firstPattern, false);
+  drawSheetFrame(plot, measure);
   int64_t reach = 0;
   for (LayerFile& layerFile : plot.layerFiles) {
     reach = std::max(reach, layerFile.reach);
@@ -139,32 +138,34 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   size_t firstPattern = readSwitches(plot, words);
   if (firstPattern > words.size()) return;
 
-  Library& library = session.openLibrary;
+  const Library& library = session.openLibrary;
   plot.layout = SheetLayout();
-  resetPlotCounts(library);
+  resetPlotCounts(plot, library);
+  plot.footprintApertures.assign(library.count(), FootprintApertures());
   for (size_t p = firstPattern; p < words.size(); ++p) {
-    for (auto& entry : library.footprints) {
-      Footprint& footprint = *entry;
+    for (size_t i = 0; i < library.footprints.size(); ++i) {
+      const Footprint& footprint = *library.footprints[i];
       if (!selected(footprint, words[p])) continue;
-      collectFootprintApertures(plot, footprint);
-      measureFootprint(plot, footprint);
-      ++footprint.plotCount;
+      plot.footprintApertures[i] = collectFootprintApertures(plot, footprint);
+      measureFootprint(plot, footprint, plot.plotCounts[i]);
+      ++plot.plotCounts[i];
     }
   }
   for (ApertureList& list : plot.apertureLists) sortApertureList(list);
 
   if (aperturesFit(plot)) {
     plot.coordinateIntegerDigits = integerDigitsNeeded(plot, library, words, firstPattern);
-    int created = createLayerFiles(plot);
+    const LayerFilesMade files = createLayerFiles(plot);
     startPlacing(plot, library);
-    if (created == 0) {
+    if (files.created == 0 && files.failed == 0) {
       out("\n  Nothing to plot...");
-    } else if (created >= 100) {
+    } else if (files.failed > 0) {
       out("Plot aborted\n");
     } else {
       out("\n");
-      plotSelection(plot, library, words, firstPattern, true);
-      drawSheetFrame(plot);
+      GerberCanvas gerber(plot.layerFiles);
+      plotSelection(plot, gerber, library, words, firstPattern, true);
+      drawSheetFrame(plot, gerber);
     }
     closeLayerFiles(plot);
   }

@@ -1,8 +1,8 @@
 // Plot: selected footprints to Gerber layer files.
 #pragma once
 
-#include "commands/session.h"
 #include "plot/plot_state.h"
+#include "session/session.h"
 
 // `words` are the words after "Plot" (the interpreter has appended "*" when
 // needed).

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "library/console.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -103,6 +103,8 @@ TEST_F(PlotFixture, SecondPassNamesEveryMatch) {
   add("A2");
   add("B1", 1);
   add("B2");
+  std::vector<Footprint> before;
+  for (const auto& fp : session.openLibrary.footprints) before.push_back(*fp);
   std::string header = created("Top") + created("Silk") + "\n";
   EXPECT_EQ(plot({"A1", "A*", "B*"}), header +
                                           "  A1                   plotted\n"
@@ -123,7 +125,11 @@ TEST_F(PlotFixture, SecondPassNamesEveryMatch) {
                                          "  B1                   -- has data errors, skipped --\n"
                                          "  B2                   plotted\n");
   EXPECT_EQ(files(), (std::vector<std::string>{"parts_Silk.gbr", "parts_Top.gbr"}));
-  for (auto& fp : session.openLibrary.footprints) EXPECT_LE(fp->plotCount, 1) << fp->name;
+  // Plotting leaves the footprints as they were.
+  ASSERT_EQ(session.openLibrary.count(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    test_support::expectSameFootprint(*session.openLibrary.footprints[i], before[i]);
+  }
 }
 
 TEST_F(PlotFixture, NothingSelectedCreatesNoFile) {

@@ -60,10 +60,29 @@ struct ApertureList {
   // Index into `entries` by identity, so that finding an aperture does not
   // scan the list. Apertures with a NaN size equal nothing and are not indexed.
   std::map<ApertureKey, size_t> lookup;
+  // Index into `entries` of D-code FIRST_DCODE + i; the sort moves entries
+  // but keeps their D-codes.
+  std::vector<size_t> positionOfDcode;
   bool needsRoundedRectangleMacro = false;
   bool needsCentroidMacro = false;
   bool needsAngleMacro = false;
   bool needsGlueMacros = false;
+};
+
+// The D-codes one footprint is drawn with, each in its element's layer list
+// (0: the element has no aperture and is left out).
+struct PinDcodes {
+  int topPadDcode = 0, innerPadDcode = 0, bottomPadDcode = 0, holeDcode = 0;
+};
+struct FootprintApertures {
+  int labelDcode = 0;  // top layer: the selection rectangle and the label
+  int refTextDcode = 0, valueTextDcode = 0, centroidDcode = 0, angleDcode = 0;
+  int pinNameDcode = 0;        // silk
+  int bottomPinNameDcode = 0;  // bottom silk
+  std::vector<int> textDcodes;      // one per footprint text
+  std::vector<int> glueDcodes;      // one per glue spot
+  std::vector<int> polylineDcodes;  // one per polyline
+  std::vector<PinDcodes> pins;      // one per pin
 };
 
 // A point no drawn coordinate equals: the first line in a file starts with a move.
@@ -93,15 +112,21 @@ struct SheetLayout {
   std::vector<double> rowHeight;
   std::vector<double> rowUsedWidth;
   std::vector<double> rowBaseline;
-  int rowCount = 0;
-  int currentRow = 0;
+  size_t rowCount = 0;
+  size_t currentRow = 0;
   double widestRow = 0;
   double cursorX = 0;
   double cursorY = 0;
 };
 
+// The sheet is 8 in wide unless Plot /W says otherwise; the rows may fill it
+// less the margin.
+constexpr double DEFAULT_SHEET_WIDTH = 8.0;
+constexpr double PLOT_MARGIN = 0.305;
+constexpr double DEFAULT_PLOT_WIDTH = DEFAULT_SHEET_WIDTH - PLOT_MARGIN;
+
 struct PlotState {
-  double plotWidth = 7.695;
+  double plotWidth = DEFAULT_PLOT_WIDTH;
   bool allowDuplicatePlots = false;
   std::string plotMaskText;
   LayerFile layerFiles[PLOT_LAYER_COUNT];
@@ -112,6 +137,10 @@ struct PlotState {
   // coordinate of the plot.
   int coordinateIntegerDigits = 2;
   SheetLayout layout;
+  // By index into the open library: the apertures of each selected
+  // footprint, and how often it has been measured or placed in this pass.
+  std::vector<FootprintApertures> footprintApertures;
+  std::vector<int> plotCounts;
   std::string libraryFileName;
   std::string libraryDirectory;
   const StrokeFont* font = nullptr;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "plot/gerber_primitives.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ size_t lineLength(const char* line) {
 
 }  // namespace
 
-int drawText(LayerFile& file, const StrokeFont& font, const char* text, double height,
+int drawText(LayerCanvas& canvas, const StrokeFont& font, const char* text, double height,
              int quarterTurns, int justification, double x, double y) {
   if (!text) return 0;
   int j = justification >= 0 && justification <= 2 ? justification : 0;
@@ -60,7 +59,7 @@ int drawText(LayerFile& file, const StrokeFont& font, const char* text, double h
         const Stroke& st = glyph.strokes[i];
         Offset e1 = rotate(s * GLYPH_WIDTH * h * st.x1 - off, h * st.y1, turns);
         Offset e2 = rotate(s * GLYPH_WIDTH * h * st.x2 - off, h * st.y2, turns);
-        drawLine(file, px + e1.a, py + e1.b, px + e2.a, py + e2.b);
+        canvas.line(px + e1.a, py + e1.b, px + e2.a, py + e2.b);
       }
       step = rotate(s * h, 0, turns);
     } else if (ch == '\n') {

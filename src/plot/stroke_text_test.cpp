@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "plot/gerber_primitives_testing.h"
+#include "plot/gerber_primitives_test_support.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string draw(const char* text, double height, int turns, int justification, 
                  double y, int* count = nullptr) {
   auto font = testFont();
   MemoryLayer m;
-  int n = drawText(m.layer, *font, text, height, turns, justification, x, y);
+  int n = drawText(m.canvas, *font, text, height, turns, justification, x, y);
   if (count) *count = n;
   return m.text();
 }
@@ -125,13 +125,14 @@ TEST(DrawText, ConsecutiveStrokesShareTheirJoins) {
   font->glyphs['V'].strokes[1] = {0.5, 0, 1, 1};
   font->glyphs['V'].strokes[2] = {0, 1, 1, 1};
   MemoryLayer m;
-  drawText(m.layer, *font, "V", 1.0, 0, 0, 0, 0);
+  drawText(m.canvas, *font, "V", 1.0, 0, 0, 0, 0);
   EXPECT_EQ(m.text(), "X0Y1000000D02*\nX350000Y0D01*\nX700000Y1000000D01*\nX0D01*\n");
 }
 
 TEST(DrawText, LayerWithoutFileDrawsNothingAndCountsCharacters) {
   auto font = testFont();
   LayerFile layer;
-  EXPECT_EQ(drawText(layer, *font, "AB\n", 0.1, 0, 0, 0, 0), 3);
+  GerberLayer canvas(layer);
+  EXPECT_EQ(drawText(canvas, *font, "AB\n", 0.1, 0, 0, 0, 0), 3);
   EXPECT_EQ(layer.currentX, POINT_UNSET);
 }

@@ -5,6 +5,7 @@
 #include "commands/dir.h"
 #include "commands/edit.h"
 #include "commands/extract.h"
+#include "commands/foreach.h"
 #include "commands/kicad.h"
 #include "commands/list.h"
 #include "commands/open.h"
@@ -13,8 +14,8 @@
 #include "commands/rotate.h"
 #include "commands/save.h"
 #include "commands/test_library.h"
+#include "platform/ascii.h"
 #include "plot/plot_command.h"
-#include "shell/foreach.h"
 #include "shell/help.h"
 
 namespace {
@@ -30,13 +31,13 @@ const Command COMMANDS[] = {
     {"Dir", {"DI"}, {{"Dir [<fname>]", "Directory list (default: \"*.fpl\")"}}, dirCommand,
      InBlock::Stored, Completes::File},
     {"End", {"EN"}, {{"End", "End script file processing or ForEach block"}},
-     [](Session& session, Words&) { endCommand(session); }, InBlock::EndsBlock},
+     endCommand, InBlock::EndsBlock},
     {"Extract", {"EX"},
      {{"Extract <ename>", "Extract and load the footprint cache from project",
        "file <ename> (default extension = .FPC)"}},
      extractCommand, InBlock::Stored, Completes::File},
     {"For", {"F", "FO"}, {{"For", "ForEach block begin. One pass per Dir list item"}},
-     [](Session& session, Words&) { forCommand(session); }, InBlock::Refused},
+     forCommand, InBlock::Refused},
     {"Help", {"?", "H", "HE"}, {{"Help or ?", "Help (this list)"}},
      [](Session&, Words&) { printHelp(); }},
     {"KiCad", {"K", "KI"},
@@ -73,8 +74,6 @@ const Command COMMANDS[] = {
      InBlock::Stored, Completes::File},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 const Command* CommandTable::begin() const { return std::begin(COMMANDS); }
@@ -83,7 +82,7 @@ CommandTable commands() { return {}; }
 
 std::string commandKey(const std::string& commandWord) {
   std::string key = commandWord.substr(0, 2);
-  for (char& c : key) c = upper(c);
+  for (char& c : key) c = asciiUpper(c);
   return key;
 }
 

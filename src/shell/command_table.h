@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // One entry of the help text: the syntax in a 25-character column, the
 // description beside it, and an optional second description line.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 struct Completion {
   size_t wordStart = 0;     // where the word being completed begins

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "library/console.h"
+#include "shell/block_capture.h"
 #include "shell/command_table.h"
 #include "shell/line_source.h"
 
@@ -31,12 +32,17 @@ void runCommandLine(Session& session, const std::string& line) {
 
 }  // namespace
 
-void runSession(Session& session, const LineFilter& admit) {
+void connectSession(Session& session) {
   if (!session.confirm) {
     session.confirm = [&session](const std::string& question) {
       return confirmQuestion(session, question);
     };
   }
+  if (!session.captureBlock) session.captureBlock = [&session] { return captureBlock(session); };
+}
+
+void runSession(Session& session, const LineFilter& admit) {
+  connectSession(session);
   std::string line;
   while (!session.quitRequested && nextCommandLine(session, line)) {
     if (admit && !admit(session, line)) continue;

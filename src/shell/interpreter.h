@@ -5,11 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
+
+// Installs the keyboard confirmation and the block capture in the session,
+// where it has none of its own.
+void connectSession(Session& session);
 
 // The session loop: reads command lines (block, script, keyboard) and runs
-// them until Quit or the end of the keyboard. Installs the keyboard
-// confirmation unless the session has one. `admit`, when given, sees every
+// them until Quit or the end of the keyboard, connected first. `admit`, when given, sees every
 // line first and may skip it (a false return) or end the session (by setting
 // quitRequested); fuzzers bound their runs with it.
 using LineFilter = std::function<bool(Session& session, const std::string& line)>;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

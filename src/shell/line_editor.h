@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // Starts the editor the first time it is asked; false when there is none.
 bool lineEditorReady();

@@ -2,38 +2,12 @@
 
 #include <algorithm>
 
+#include "commands/foreach.h"
 #include "library/console.h"
-#include "shell/foreach.h"
+#include "library/stream_line.h"
 #include "shell/line_editor.h"
 
 namespace {
-
-// Reads up to `limit` characters (no limit when it is 0). `atLimit` tells
-// whether the read stopped at the limit rather than at a line end.
-bool readLine(FILE* stream, std::string& line, size_t limit, bool* atLimit = nullptr) {
-  line.clear();
-  bool readAny = false;
-  if (atLimit) *atLimit = false;
-  for (;;) {
-    if (limit != 0 && line.size() >= limit) {
-      if (atLimit) *atLimit = true;
-      break;
-    }
-    int c = getc(stream);
-    if (c == EOF) break;
-    readAny = true;
-    if (c == '\n') break;
-    if (c == '\r') {
-      int next = getc(stream);
-      if (next == '\n') break;
-      if (next != EOF) ungetc(next, stream);
-    }
-    line += static_cast<char>(c);
-  }
-  size_t nul = line.find('\0');
-  if (nul != std::string::npos) line.resize(nul);
-  return readAny;
-}
 
 // After a line read up to the limit: true when more of the same line follows,
 // which is then read and dropped; false when the line ends right there (its
@@ -60,7 +34,7 @@ bool dropRestOfLine(FILE* stream) {
 // what lies past it can never be taken for the next command.
 bool readCommandLine(FILE* stream, std::string& line, bool* cut) {
   bool atLimit = false;
-  bool got = readLine(stream, line, MAX_LINE_LENGTH, &atLimit);
+  bool got = readStreamLine(stream, line, MAX_LINE_LENGTH, NulBytes::CutLine, &atLimit);
   bool dropped = got && atLimit && dropRestOfLine(stream);
   if (cut) *cut = dropped;
   return got;
@@ -111,10 +85,12 @@ bool readTypedLine(Session& session, const std::string& prompt, bool commandLine
 }  // namespace
 
 bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
-  return readLine(stream, line, limit == 0 ? 1 : limit);
+  return readStreamLine(stream, line, limit == 0 ? 1 : limit, NulBytes::CutLine);
 }
 
-bool readWholeLine(FILE* stream, std::string& line) { return readLine(stream, line, 0); }
+bool readWholeLine(FILE* stream, std::string& line) {
+  return readStreamLine(stream, line, 0, NulBytes::CutLine);
+}
 
 bool readKeyboardLine(Session& session, const std::string& prompt, bool commandLine,
                       std::string& line, bool* cut) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
 // Reads one line as a 256-byte fgets buffer would: at most `limit`
 // characters up to and including the next line feed, so a longer line comes

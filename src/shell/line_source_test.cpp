@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/console.h"
-#include "library/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

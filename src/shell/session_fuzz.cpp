@@ -38,17 +38,18 @@
 #include <vector>
 
 #include "commands/save.h"
-#include "commands/session.h"
 #include "font/stroke_font.h"
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/loader.h"
-#include "library/test_support.h"
 #include "library/writer.h"
+#include "session/session.h"
 #include "shell/command_table.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
 #include "shell/startup.h"
+#include "testing/fatal_stop.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -62,9 +63,6 @@ constexpr uint32_t MAX_FOOTPRINTS_TO_PLOT = 48;
 constexpr size_t MAX_PLOT_WORDS = 5;
 const char* const OPEN_LIBRARY = "parts.fpl";
 
-struct FatalStop {};
-
-[[noreturn]] void throwFatal(int, const char*) { throw FatalStop{}; }
 
 // Duplicates: exact and case-only, also of names in the open library.
 const char* const DUPLICATES_LIBRARY =
@@ -486,7 +484,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* verbose = getenv("KESTRIN_FUZZ_VERBOSE");
     setConsoleStream(verbose && *verbose == '1' ? stdout : nullOutput());
     setUpScratch();
-    setFatalHandler(throwFatal);
+    setFatalHandler(throwFatalStop);
     setAllocationLimit(64u << 20);
     return true;
   }();

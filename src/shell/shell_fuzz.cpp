@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/foreach.h"
 #include "shell/command_table.h"
-#include "shell/foreach.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
 

@@ -12,6 +12,7 @@
 #include "library/diagnostics.h"
 #include "library/fatal.h"
 #include "library/loader.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "shell/check_mode.h"
 #include "shell/interpreter.h"
@@ -54,18 +55,19 @@ int runKestrin(int argc, char** argv) {
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
     const char* word = argv[arg];
-    char letter = static_cast<char>(toupper(static_cast<unsigned char>(word[1])));
+    char letter = asciiUpper(word[1]);
     if (letter == '?' || letter == 'H') {
       usageExit(0, "");
     } else if (letter == 'S') {
       const char* scriptName = word + 2;
       platform::File script = platform::openReadableText(scriptName);
       if (!script) {
-        usageExit(128, formatText("unable to open script file \"%s\"", scriptName).c_str());
+        usageExit(EXIT_SCRIPT_NOT_OPENED,
+                  formatText("unable to open script file \"%s\"", scriptName).c_str());
       }
       session.commandSource = std::move(script);
     } else {
-      usageExit(140, formatText("Invalid switch: \"%s\"", word).c_str());
+      usageExit(EXIT_INVALID_SWITCH, formatText("Invalid switch: \"%s\"", word).c_str());
     }
   }
 
@@ -73,9 +75,15 @@ int runKestrin(int argc, char** argv) {
   addDefaultExtension(name, LIBRARY_EXTENSION);
   // Plot and Save build their file names from these two; a shortened
   // directory would send the files somewhere else.
-  int loaded = libraryNamesFit(name) ? loadLibrary(name, session.openLibrary, LoadStop::EndsProgram) : -1;
-  if (loaded == 0) usageExit(172, formatText("\"%s\" is empty\n", name.c_str()).c_str());
-  if (loaded < 0) usageExit(178, formatText("Unable to open library \"%s\"", name.c_str()).c_str());
+  int loaded = libraryNamesFit(name) ? loadLibrary(name, session.openLibrary, LoadStop::EndsProgram)
+                                       : -1;
+  if (loaded == 0) {
+    usageExit(EXIT_LIBRARY_EMPTY, formatText("\"%s\" is empty\n", name.c_str()).c_str());
+  }
+  if (loaded < 0) {
+    usageExit(EXIT_LIBRARY_NOT_OPENED,
+              formatText("Unable to open library \"%s\"", name.c_str()).c_str());
+  }
 
   setLibraryNames(session, session.openLibrary.path);
   listSummary(session.openLibrary);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/session.h"
 #include "library/version.h"
+#include "session/session.h"
 
 constexpr const char* DEFAULT_LIBRARY_NAME = "user_created";
 constexpr const char* EDITOR_NAME = "Gorvex";

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/session.h"
 #include "library/console.h"
 #include "library/diagnostics.h"
 #include "library/loader.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "shell/startup.h"
 
 namespace {

@@ -88,7 +88,7 @@ void footprint(const Footprint& fp) {
     printf(", \"width\": ");
     number(line.width);
     printf(", \"closed\": %u, \"closeStyle\": %u, \"corners\": [", line.closed, line.closeStyle);
-    for (int c = 0; c < line.cornerCount && static_cast<size_t>(c) < line.corners.size(); ++c) {
+    for (size_t c = 0; c < line.corners.size(); ++c) {
       printf("%s[", c ? ", " : "");
       number(line.corners[c].x);
       printf(", ");

@@ -1,42 +1,24 @@
-#include "shell/foreach.h"
+#include "commands/foreach.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "library/console.h"
+#include "library/stream_line.h"
 #include "platform/platform.h"
-#include "shell/command_table.h"
-#include "shell/line_source.h"
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The role in a block being stored of the command a line begins with. Only
-// the line's first characters count, matched against every key of the rows
-// that a block treats specially: "F" refuses any line that begins with an F.
-InBlock roleInBlock(const std::string& line) {
-  size_t at = line.find_first_not_of(" \t");
-  if (at == std::string::npos) return InBlock::Stored;
-  for (const Command& command : commands()) {
-    if (command.inBlock == InBlock::Stored) continue;
-    for (const char* key : command.keys) {
-      if (!key) continue;
-      size_t length = strlen(key);
-      if (line.size() - at < length) continue;
-      bool same = true;
-      for (size_t i = 0; i < length && same; ++i) same = upper(line[at + i]) == key[i];
-      if (same) return command.inBlock;
-    }
-  }
-  return InBlock::Stored;
-}
 
 void endBlock(Session& session) {
   session.cmdListStream.reset();
   session.dirListStream.reset();
   session.forEachActive = false;
   session.passFailed = false;
+}
+
+// A stored line as the script reader reads lines: at most 255 characters a
+// piece.
+bool readBlockListLine(Session& session, std::string& line) {
+  return readStreamLine(session.cmdListStream.get(), line, MAX_LINE_LENGTH, NulBytes::CutLine);
 }
 
 // The item cut at its last "."; a quoted item gets its closing quote back.
@@ -50,11 +32,9 @@ std::string withoutExtension(const std::string& item) {
 
 }  // namespace
 
-void endCommand(Session& session) {
-  session.commandSource.reset();
-}
+void endCommand(Session& session, Words&) { session.commandSource.reset(); }
 
-void forCommand(Session& session) {
+void forCommand(Session& session, Words&) {
   if (session.forEachActive) {
     out("\n  Nested blocks not allowed");
     return;
@@ -63,11 +43,11 @@ void forCommand(Session& session) {
     out("\n  No valid directory list");
     return;
   }
-  if (!captureBlock(session)) {
+  if (!session.captureBlock()) {
     out("\n  For Each list failure");
     return;
   }
-  if (!confirmQuestion(session, "Run?")) return;
+  if (!session.confirm("Run?")) return;
   session.forEachActive = true;
   session.dirListStream = platform::openText(workFiles().dirList, "r");
   if (!session.dirListStream) {
@@ -85,34 +65,10 @@ void forCommand(Session& session) {
   if (!nextDirListItem(session)) endBlock(session);
 }
 
-bool captureBlock(Session& session) {
-  session.cmdListStream = platform::openText(workFiles().cmdList, "w");
-  if (!session.cmdListStream) {
-    session.forEachActive = false;
-    return false;
-  }
-  session.blockCapture = true;
-  std::string line;
-  while (nextCommandLine(session, line)) {
-    InBlock role = roleInBlock(line);
-    if (role == InBlock::EndsBlock) break;
-    if (role == InBlock::Refused) {
-      out("\n  Nested blocks not allowed");
-      continue;
-    }
-    fputs(line.c_str(), session.cmdListStream.get());
-    fputc('\n', session.cmdListStream.get());
-  }
-  // A list the disk did not take whole would run a different block.
-  bool written = !ferror(session.cmdListStream.get());
-  written = platform::closeFile(session.cmdListStream) && written;
-  session.blockCapture = false;
-  return written;
-}
-
 bool nextDirListItem(Session& session) {
   std::string listLine;
-  if (!session.dirListStream || !readWholeLine(session.dirListStream.get(), listLine)) {
+  if (!session.dirListStream ||
+      !readStreamLine(session.dirListStream.get(), listLine, 0, NulBytes::CutLine)) {
     session.dirListStream.reset();
     session.dirListItem.clear();
     return false;
@@ -124,7 +80,7 @@ bool nextDirListItem(Session& session) {
 
 bool nextBlockLine(Session& session, std::string& line) {
   std::string stored;
-  bool more = readLimitedLine(session.cmdListStream.get(), stored);
+  bool more = readBlockListLine(session, stored);
   if (more && session.passFailed) {
     out("\n  Library not opened, rest of the block skipped for %s", session.dirListItem.c_str());
     more = false;
@@ -132,7 +88,7 @@ bool nextBlockLine(Session& session, std::string& line) {
   session.passFailed = false;
   if (!more) {
     rewind(session.cmdListStream.get());
-    if (!nextDirListItem(session) || !readLimitedLine(session.cmdListStream.get(), stored)) {
+    if (!nextDirListItem(session) || !readBlockListLine(session, stored)) {
       endBlock(session);
       return false;
     }

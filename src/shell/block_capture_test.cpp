@@ -1,4 +1,4 @@
-#include "shell/foreach.h"
+#include "shell/block_capture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,64 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "library/test_support.h"
+#include "commands/foreach.h"
+#include "shell/interpreter.h"
 #include "shell/line_source.h"
+#include "testing/test_support.h"
 
 namespace {
-
-TEST(DirListItem, QuotesDroppedAndAddedAgainForBlanks) {
-  const struct {
-    std::string line;
-    std::string item;
-  } cases[] = {
-      {"\"a.fpl\"", "a.fpl"},
-      {"\"my lib.fpl\"", "\"my lib.fpl\""},
-      {"\"libs/a.fpl\"\r", "libs/a.fpl"},
-      {"\"tab\there.fpl\"", "\"tab\there.fpl\""},
-      {"", ""},
-      {"\"" + std::string(300, 'a') + "\"", std::string(255, 'a')},
-      // Cut to fit, the closing quote kept so the item stays one word.
-      {"\"x " + std::string(300, 'a') + "\"", "\"x " + std::string(251, 'a') + "\""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(makeDirListItem(c.line), c.item) << c.line;
-}
-
-TEST(SubstituteBlockLine, DollarAtAndHash) {
-  const struct {
-    const char* stored;
-    const char* item;
-    unsigned number;
-    const char* line;
-  } cases[] = {
-      {"Test $", "a.fpl", 1, "Test a.fpl"},
-      {"Test $", "\"my lib.fpl\"", 2, "Test \"my lib.fpl\""},
-      {"Add @ * ; item #", "a.fpl", 1, "Add a * ; item 1"},
-      {"Add @ *", "\"my lib.fpl\"", 2, "Add \"my lib\" *"},
-      {"x @", "noext", 3, "x noext"},
-      {"x @", "\"no ext\"", 3, "x \"no ext\""},
-      {"x @", "../dir.d/a.b.fpl", 1, "x ../dir.d/a.b"},
-      {"\"$\"#@", "a.fpl", 12, "\"a.fpl\"12a"},
-      {"plain line", "a.fpl", 1, "plain line"},
-      {"", "a.fpl", 1, ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(substituteBlockLine(c.stored, c.item, c.number), c.line) << c.stored;
-  }
-}
-
-TEST(SubstituteBlockLine, CutAt255Characters) {
-  std::string item(200, 'p');
-  std::string line = substituteBlockLine("$ $ $", item, 1);
-  EXPECT_EQ(line.size(), 255u);
-  EXPECT_EQ(line, item + " " + std::string(54, 'p'));
-}
 
 using test_support::writeFile;
 
 // A fresh working directory for the work files, the console captured.
 class ForEachBlock : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(directory_.ready()); }
+  void SetUp() override {
+    ASSERT_TRUE(directory_.ready());
+    connectSession(session_);
+  }
   void runScript(const std::string& text) {
     session_.commandSource = test_support::textStream(text);
   }
@@ -83,13 +41,14 @@ class ForEachBlock : public ::testing::Test {
   test_support::ScratchDirectory directory_{"foreach"};
   test_support::ConsoleCapture console_;
   Session session_;
+  Words noWords_;
 };
 
 TEST_F(ForEachBlock, RunsEveryStoredLinePerItemInTurn) {
   writeFile(DIR_LIST_FILE, "\"a.fpl\"\n\"my lib.fpl\"\n");
   session_.dirListValid = true;
   runScript("  test $ ; #\nFor x\nsecond @\n\nend\nafter\n");
-  forCommand(session_);
+  forCommand(session_, noWords_);
   EXPECT_EQ(printed(),
             "\nScriptBuild>   test $ ; #\nScriptBuild> For x\n  Nested blocks not allowed"
             "\nScriptBuild> second @\nScriptBuild> \nScriptBuild> end");
@@ -110,18 +69,18 @@ TEST_F(ForEachBlock, EmptyDirectoryListRunsNoPass) {
   writeFile(DIR_LIST_FILE, "");
   session_.dirListValid = true;
   runScript("Test $\nEnd\n");
-  forCommand(session_);
+  forCommand(session_, noWords_);
   EXPECT_FALSE(session_.forEachActive);
   EXPECT_EQ(session_.cmdListStream, nullptr);
 }
 
 TEST_F(ForEachBlock, RefusedWithoutListOrWhileRunning) {
   runScript("Test $\nEnd\n");
-  forCommand(session_);
+  forCommand(session_, noWords_);
   EXPECT_EQ(printed(), "\n  No valid directory list");
   session_.dirListValid = true;
   session_.forEachActive = true;
-  forCommand(session_);
+  forCommand(session_, noWords_);
   EXPECT_EQ(printed(), "\n  No valid directory list\n  Nested blocks not allowed");
   // Nothing was captured: the script's lines are still there.
   std::string line;
@@ -135,7 +94,7 @@ TEST_F(ForEachBlock, CommandListThatCannotBeCreated) {
   writeFile(DIR_LIST_FILE, "\"a.fpl\"\n");
   session_.dirListValid = true;
   runScript("Test $\nEnd\n");
-  forCommand(session_);
+  forCommand(session_, noWords_);
   EXPECT_EQ(printed(), "\n  For Each list failure");
   EXPECT_FALSE(session_.forEachActive);
   EXPECT_FALSE(session_.blockCapture);
@@ -148,7 +107,7 @@ TEST_F(ForEachBlock, CommandListTheDiskDoesNotTake) {
   writeFile(DIR_LIST_FILE, "\"a.fpl\"\n");
   session_.dirListValid = true;
   runScript("Test $\nEnd\n");
-  forCommand(session_);
+  forCommand(session_, noWords_);
   EXPECT_EQ(printed(), "\nScriptBuild> Test $\nScriptBuild> End\n  For Each list failure");
   EXPECT_FALSE(session_.forEachActive);
 }
@@ -156,7 +115,7 @@ TEST_F(ForEachBlock, CommandListTheDiskDoesNotTake) {
 TEST_F(ForEachBlock, MissingDirectoryList) {
   session_.dirListValid = true;
   runScript("Test $\nEnd\n");
-  forCommand(session_);
+  forCommand(session_, noWords_);
   EXPECT_EQ(printed(), "\nScriptBuild> Test $\nScriptBuild> End\n  Can't open dir list");
   EXPECT_FALSE(session_.forEachActive);
 }

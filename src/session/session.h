@@ -52,6 +52,10 @@ struct Session {
   // Asks a yes/no question; answered yes by itself while a script or a
   // ForEach block supplies the lines. Installed by the shell.
   std::function<bool(const std::string& question)> confirm;
+  // Reads the lines of a ForEach block up to its End from where command lines
+  // come from, and stores them in the command list; false when the list
+  // cannot be created or written whole. Installed by the shell.
+  std::function<bool()> captureBlock;
 };
 
 // The word at `index`, or an empty text when the command did not supply it.

@@ -1,18 +1,15 @@
-// Scripts' End and ForEach blocks: For captures the lines up to End into the
-// command list and then runs them once per directory-list item, with "$",
-// "@" and "#" replaced by the item, the item without extension and its number.
+// Scripts' End and ForEach blocks: For has the lines up to End stored in the
+// command list (the session's captureBlock) and then runs them once per
+// directory-list item, with "$", "@" and "#" replaced by the item, the item
+// without extension and its number.
 #pragma once
 
 #include <string>
 
-#include "commands/session.h"
+#include "session/session.h"
 
-void forCommand(Session& session);
-void endCommand(Session& session);
-
-// Stores the block's lines in the command list. False when it cannot be
-// created or written completely.
-bool captureBlock(Session& session);
+void forCommand(Session& session, Words& words);
+void endCommand(Session& session, Words& words);
 
 // Advances to the next directory-list item; false (and the list closed) at
 // its end.
