@@ -11,8 +11,9 @@
 # wherever it is unpacked: kestrin.exe with font.xml beside it, README.md,
 # copyright, FONT-LICENSE and examples/.
 #
-# `cpack -G DEB` in a POSIX build and `cpack -G ZIP` in the Windows build make
-# the two packages; scripts/package.sh configures, builds and packs both.
+# `cpack -G DEB` in a POSIX build configured with KESTRIN_DEBIAN_LAYOUT=ON and
+# `cpack -G ZIP` in the Windows build make the two packages;
+# scripts/package.sh configures, builds and packs both.
 
 # The version is the one in src/library/version.h, printed as the banner
 # prints it: the number with two decimals ("1.30") and the release letter.
@@ -40,7 +41,7 @@ message(STATUS "Kestrin ${KESTRIN_VERSION}${KESTRIN_VERSION_RELEASE} (package ve
 set(KESTRIN_PACKAGE_MAINTAINER "Kestrin maintainers <maintainers@kestrin.example.org>"
     CACHE STRING "Name and mail address for the Maintainer field of the .deb and its changelog")
 option(KESTRIN_DEBIAN_LAYOUT
-       "Install the files a .deb holds besides: the manual page compressed, changelog.gz (scripts/package.sh turns it on)"
+       "Install as a .deb holds it: the manual page compressed, a Debian changelog.gz (scripts/package.sh turns it on)"
        OFF)
 
 configure_file(${CMAKE_SOURCE_DIR}/docs/kestrin.1.in ${CMAKE_BINARY_DIR}/kestrin.1 @ONLY)
@@ -101,13 +102,19 @@ if(WIN32)
   # The zip unpacks into one folder of that name.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # A plain `cpack` packs the tree as a tarball; a .deb needs the Debian
+  # layout (scripts/package.sh: KESTRIN_DEBIAN_LAYOUT=ON, cpack -G DEB).
+  if(KESTRIN_DEBIAN_LAYOUT)
+    set(CPACK_GENERATOR DEB)
+  else()
+    set(CPACK_GENERATOR TGZ)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRIN_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Depends computed by dpkg-shlibdeps from the libraries the binary links.
+  # Installed under /usr, CPack's default for a .deb. Depends computed by
+  # dpkg-shlibdeps from the libraries the binary links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
