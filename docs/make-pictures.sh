@@ -14,3 +14,6 @@ cp examples/parts.fpl docs/font-sample.fpl "$work/"
 gerbv -x png --dpi=400 -b '#10243a' -f '#c8a040' "$work/parts_Top.gbr" -f '#f0f0f0' \
   "$work/parts_Silk.gbr" -f '#10243a' "$work/parts_Holes.gbr" -o docs/plot-example.png
 gerbv -x png --dpi=300 -b '#ffffff' -f '#000000' "$work/font-sample_Silk.gbr" -o docs/font-sample.png
+# The View of the example library, as headless Chromium shows it.
+/usr/bin/python3 tests/view/view_pictures.py --browser --screenshot docs/view-example.png \
+  --binary "$(realpath "$binary")" --font-dir "$PWD/data" examples/parts.fpl >/dev/null

@@ -49,6 +49,9 @@ need dpkg-dev              dpkg-shlibdeps dpkg-buildflags
 need lintian               lintian
 need debootstrap           debootstrap
 need unzip                 unzip
+# View's picture: rendered alone by rsvg-convert and opened by headless Chromium
+command -v rsvg-convert >/dev/null || need librsvg2-bin rsvg-convert
+command -v chromium >/dev/null || need chromium chromium
 # Node.js and npm from Debian, unless the machine has them already: a
 # Node.js build that bundles its own npm conflicts with Debian's npm package.
 command -v node >/dev/null || need nodejs node

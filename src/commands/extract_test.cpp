@@ -29,6 +29,12 @@ class ExtractCache : public ::testing::Test {
 
 TEST_F(ExtractCache, CopiesTheFootprintSectionUnchanged) {
   const std::string longLine = "  description: \"" + std::string(130, 'd') + "[board]\"";
+  const std::string huge = "  text: \"" + std::string(700000, 't') + "\"";
+  std::string crlfLines, lfLines;
+  for (int i = 0; i < 300000; ++i) {
+    crlfLines += "name: \"" + std::to_string(i) + "\"\r\n";
+    lfLines += "name: \"" + std::to_string(i) + "\"\n";
+  }
   const struct {
     std::string project;
     int count;
@@ -46,6 +52,12 @@ TEST_F(ExtractCache, CopiesTheFootprintSectionUnchanged) {
       // A longer header that begins with a section name ends the cache too.
       {"[footprints]\nname: \"A\"\n[texts] (old)\n", 1, "name: \"A\"\n"},
       {"[footprints]\n x name: \"not counted\"\n[nets]\n", 0, " x name: \"not counted\"\n"},
+      // Lines far longer than the blocks the file is read in, a header
+      // after them, and a CR LF split wherever a block ends.
+      {std::string(600000, 'x') + "[footprints]\n" + huge + "\r\nname: \"A\"\r\n" + huge +
+           "\n[board]\n",
+       1, huge + "\nname: \"A\"\n" + huge + "\n"},
+      {"[footprints]\n" + crlfLines + "[end]", 300000, lfLines},
   };
   for (const auto& c : cases) {
     writeFile("proj.fpc", c.project);

@@ -44,6 +44,7 @@ struct LoadState {
   FILE* errorStream = nullptr;       // the error list file, or null: standard output
   LoadListener* listener = nullptr;  // when set, every message goes there instead
   std::vector<LibInfo> libInfoTable; // one entry per footprint read
+  std::vector<Pin> pinsRead;         // the pin reader's room, kept from footprint to footprint
   size_t currentIndex = 0;           // the footprint being read
   // Read factor of the last units record; it carries over to later
   // footprints of the same load that have none.

@@ -3,11 +3,44 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// The size of what is left of the stream, when it can be known, else 0: a
+// hint for one read of the whole, not a limit.
+size_t sizeLeft(FILE* stream) {
+  long start = ftell(stream);
+  if (start < 0 || fseek(stream, 0, SEEK_END) != 0) return 0;
+  long end = ftell(stream);
+  if (fseek(stream, start, SEEK_SET) != 0) return 0;
+  return end > start ? static_cast<size_t>(end - start) : 0;
+}
+
+// Puts back the byte the last line's terminator replaced.
+void restoreTerminator(LineReader& reader) {
+  if (reader.terminatorAt != std::string::npos) {
+    reader.data[reader.terminatorAt] = reader.terminatorByte;
+    reader.terminatorAt = std::string::npos;
+  }
+}
+
+}  // namespace
+
 bool loadLines(LineReader& reader, FILE* stream) {
   std::string data;
-  char chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0) data.append(chunk, got);
+  // One read of the known size; anything more (a file still growing, a
+  // pipe) is appended as it comes.
+  size_t expected = sizeLeft(stream);
+  size_t got = 0;
+  if (expected > 0) {
+    data.resize(expected);
+    got = fread(&data[0], 1, expected, stream);
+    data.resize(got);
+  }
+  if (got == expected) {
+    char chunk[65536];
+    size_t more;
+    while ((more = fread(chunk, 1, sizeof chunk, stream)) > 0) data.append(chunk, more);
+  }
   bool ok = !ferror(stream);
   // The file can be large: hand the bytes over rather than copy them.
   loadLinesFromText(reader, std::string());
@@ -22,15 +55,18 @@ void loadLinesFromText(LineReader& reader, const std::string& text) {
   reader.pushedBack = false;
   reader.haveLine = false;
   reader.continued = false;
-  reader.line.clear();
+  reader.lineStart = 0;
+  reader.lineLength = 0;
+  reader.terminatorAt = std::string::npos;
 }
 
 const char* readLine(LineReader& reader) {
   if (reader.pushedBack) {
     reader.pushedBack = false;
-    if (reader.haveLine) return reader.line.c_str();
+    if (reader.haveLine) return reader.data.c_str() + reader.lineStart;
   }
-  const std::string& data = reader.data;
+  restoreTerminator(reader);
+  std::string& data = reader.data;
   size_t start = reader.position;
   if (start >= data.size()) {
     reader.haveLine = false;
@@ -59,12 +95,21 @@ const char* readLine(LineReader& reader) {
     length = left < limit ? left : limit;
     next = length;
   }
-  reader.line.assign(text, length);
+  // The line is returned in place: the byte after it becomes its
+  // terminator until the next read puts it back.
+  const size_t end = start + length;
+  if (end < data.size()) {
+    reader.terminatorAt = end;
+    reader.terminatorByte = data[end];
+    data[end] = '\0';
+  }
+  reader.lineStart = start;
+  reader.lineLength = length;
   reader.position = start + next;
   reader.lineNumber++;
   reader.haveLine = true;
   reader.continued = continued;
-  return reader.line.c_str();
+  return data.c_str() + start;
 }
 
 void pushBackLine(LineReader& reader) {
@@ -72,12 +117,14 @@ void pushBackLine(LineReader& reader) {
 }
 
 bool isBareLineEnd(const LineReader& reader) {
-  return reader.haveLine && reader.continued && reader.line.empty();
+  return reader.haveLine && reader.continued && reader.lineLength == 0;
 }
 
 LineMark markLines(const LineReader& reader) { return {reader.position, reader.lineNumber}; }
 
 void returnToMark(LineReader& reader, const LineMark& mark) {
+  // The last line stays as it was (and its terminator in place) until the
+  // next read, which puts the byte back before it reads on from the mark.
   reader.position = mark.position;
   reader.lineNumber = mark.lineNumber;
   reader.pushedBack = false;

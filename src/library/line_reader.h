@@ -13,10 +13,15 @@ struct LineReader {
   std::string data;          // the whole file
   size_t position = 0;       // next byte to read
   unsigned lineNumber = 0;   // lines read so far
-  bool pushedBack = false;   // the next read returns `line` again
-  bool haveLine = false;     // `line` holds the last line read
-  bool continued = false;    // `line` is the rest of a line cut at the limit
-  std::string line;          // the last line read
+  bool pushedBack = false;   // the next read returns the last line again
+  bool haveLine = false;     // a line was read and not gone back over
+  bool continued = false;    // the last line is the rest of a line cut at the limit
+  // The last line read, in place in `data`: the byte after it is replaced by
+  // a terminator (kept in terminatorByte) until the next read.
+  size_t lineStart = 0;
+  size_t lineLength = 0;
+  size_t terminatorAt = std::string::npos;
+  char terminatorByte = 0;
   size_t limit = LINE_READER_LIMIT;
 };
 

@@ -2,6 +2,10 @@
 // followed by the pad records of that pin.
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "library/pad_records.h"
 #include "library/reader.h"
@@ -273,8 +277,24 @@ void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
     warning(load, footprint, formatText("Warning: pin count over 2500 (%u)", count));
   }
   footprint.declaredPinCount = count;
+  // Read into a vector that keeps its room from one footprint to the next,
+  // then moved over at their exact number: no regrowth for each footprint
+  // and no room left unused.
+  std::vector<Pin>& read = load.pinsRead;
+  read.clear();
   for (uint32_t i = 0; i < count; ++i) {
-    Pin& pin = appendEntry(footprint.pins, FATAL_READ_PIN);
-    if (!readPin(load, footprint, pin)) return;
+    Pin& pin = appendEntry(read, FATAL_READ_PIN);
+    if (!readPin(load, footprint, pin)) break;
   }
+  bool failed = false;
+  try {
+    footprint.pins.reserve(footprint.pins.size() + read.size());
+    for (Pin& pin : read) footprint.pins.push_back(std::move(pin));
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  } catch (const std::length_error&) {
+    failed = true;
+  }
+  if (failed) fatalError(FATAL_READ_PIN);
+  read.clear();
 }

@@ -113,7 +113,7 @@ void writeCopperPad(Output& out, const char* keyword, const Pad& pad, bool write
 }
 
 void writeMaskPad(Output& out, const char* keyword, const Pad& pad) {
-  out.keyword("      ").keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
+  out.keyword(keyword).whole(pad.shape).length(pad.width).length(pad.len1).length(pad.len2).length(pad.radius).end();
 }
 
 // The copper pad of one side, then the mask and paste records the pin has
@@ -123,7 +123,7 @@ void writeSide(Output& out, const Pin& pin, bool bottom) {
                  pin.pads[bottom ? SLOT_BOTTOM_PAD : SLOT_TOP_PAD], (pin.flags & PIN_CONNECT) != 0);
   for (const MaskRecord& record : MASK_RECORDS) {
     if (record.bottom != bottom || !(pin.flags & record.flag)) continue;
-    writeMaskPad(out, record.keyword, pin.pads[record.slot]);
+    writeMaskPad(out.keyword("      "), record.keyword, pin.pads[record.slot]);
   }
 }
 
@@ -192,7 +192,8 @@ void writeFootprint(TextBuffer& text, const Footprint& fp, bool first) {
   for (const Polyline& poly : fp.polylines) {
     out.keyword("  outline_polyline:").length(poly.width).length(poly.x).length(poly.y).end();
     for (const Corner& corner : poly.corners) {
-      out.keyword("    next_corner:").length(corner.x).length(corner.y).whole(corner.sideStyle).end();
+      out.keyword("    next_corner:").length(corner.x).length(corner.y).whole(corner.sideStyle)
+          .end();
     }
     if (poly.closed) out.keyword("    close_polyline:").whole(poly.closeStyle).end();
   }

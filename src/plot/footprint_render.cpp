@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "library/side_geometry.h"
 #include "plot/aperture_table.h"
@@ -10,7 +9,6 @@
 
 namespace {
 
-constexpr double CELL_GAP = 0.05;
 constexpr double ROW_GAP = 0.1;
 constexpr double LABEL_HEIGHT = 0.025;
 constexpr double LABEL_DROP = 0.04;

@@ -6,6 +6,9 @@
 #include "plot/canvas.h"
 #include "plot/plot_state.h"
 
+// The space between two cells of a row.
+constexpr double CELL_GAP = 0.05;
+
 // The footprint's name, with " (n)" for its n-th copy in a plot with
 // duplicates (`plotCount` copies placed before it).
 std::string footprintLabel(const Footprint& footprint, int plotCount);

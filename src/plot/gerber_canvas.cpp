@@ -1,15 +1,14 @@
 #include "plot/gerber_canvas.h"
 
-#include <cstdio>
 
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
 
 void GerberLayer::remark(const std::string& text) {
-  // The comment stays open: the next command follows on its line.
   if (!file_.file) return;
+  // The comment stays open: the next command follows on its line.
   const std::string comment = "\nG04 " + gerberCommentText(text) + " *";
-  writeLayerText(file_, comment.data(), comment.size());
+  writeLayerText(file_, comment.c_str(), comment.size());
 }
 
 void GerberLayer::select(const Aperture& aperture) { selectAperture(file_, aperture.dcode); }

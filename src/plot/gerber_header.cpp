@@ -100,6 +100,10 @@ std::string layerFilePath(const PlotState& plot, int layer) {
          ".gbr";
 }
 
+std::string viewFilePath(const PlotState& plot) {
+  return plot.libraryDirectory + baseName(plot.libraryFileName) + ".svg";
+}
+
 LayerFilesMade createLayerFiles(PlotState& plot) {
   for (LayerFile& layerFile : plot.layerFiles) layerFile = LayerFile();
   LayerFilesMade result;

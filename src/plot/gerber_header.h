@@ -18,6 +18,8 @@ std::string formatPlotTime(const struct tm& t);
 // The path of a layer's file: the library's directory, its base name, "_",
 // the layer name and ".gbr".
 std::string layerFilePath(const PlotState& plot, int layer);
+// The picture of the whole sheet, beside the layer files: "<dir><base>.svg".
+std::string viewFilePath(const PlotState& plot);
 // Text made fit for a G04 comment: "*" would end the comment and "%" open a
 // parameter block, so both become "_".
 std::string gerberCommentText(const std::string& text);

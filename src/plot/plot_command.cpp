@@ -14,8 +14,19 @@
 #include "plot/gerber_canvas.h"
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
+#include "plot/svg_canvas.h"
 
 namespace {
+
+// Where a footprint was placed: its index in the library, the lower left
+// corner of its cell and the cell's width.
+struct PlacedCell {
+  size_t footprint;
+  double x, y, width;
+};
+
+// The label below a cell, down to its last stroke.
+constexpr double CELL_LABEL_DEPTH = 0.07;
 
 // Reads the switches in front of the first pattern; returns the index of the
 // first pattern, or words.size() + 1 when the help text ended the command.
@@ -73,8 +84,11 @@ bool aperturesFit(const PlotState& plot) {
 }
 
 // Places and draws the selection; `report` prints a line per footprint.
-void plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
-                   size_t firstPattern, bool report) {
+// `placed`, when given, receives each placed footprint's cell. Returns how
+// many footprints were placed.
+int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
+                  size_t firstPattern, bool report, std::vector<PlacedCell>* placed = nullptr) {
+  int placedCount = 0;
   for (size_t p = firstPattern; p < words.size(); ++p) {
     for (size_t i = 0; i < library.footprints.size(); ++i) {
       const Footprint& footprint = *library.footprints[i];
@@ -90,7 +104,14 @@ void plotSelection(PlotState& plot, Canvas& canvas, const Library& library, cons
         if (report) out("  %-20s -- dup skipped --\n", name);
       } else {
         plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
+        if (placed) {
+          // The cursor has moved past the cell just drawn.
+          const double width = cellWidth(footprint, plotCount);
+          placed->push_back({i, plot.layout.cursorX - width - CELL_GAP, plot.layout.cursorY,
+                             width});
+        }
         ++plotCount;
+        ++placedCount;
         if (report && plotCount == 1) {
           out("  %-20s plotted\n", name);
         } else if (report) {
@@ -99,6 +120,7 @@ void plotSelection(PlotState& plot, Canvas& canvas, const Library& library, cons
       }
     }
   }
+  return placedCount;
 }
 
 void startPlacing(PlotState& plot, const Library& library) {
@@ -127,7 +149,10 @@ int integerDigitsNeeded(PlotState& plot, const Library& library, const Words& wo
   return integerDigitsFor(reach);
 }
 
-void runPlot(PlotState& plot, Session& session, const Words& words) {
+// Reads the switches, collects the apertures and measures the rows of the
+// selection, as every output of a plot needs them. Returns the index of the
+// first pattern, or words.size() + 1 when the help text ended the command.
+size_t preparePlot(PlotState& plot, Session& session, const Words& words) {
   plot.plotMaskText = buildPlotMaskText(words);
   plot.plotWidth = DEFAULT_PLOT_WIDTH;
   plot.allowDuplicatePlots = false;
@@ -136,7 +161,7 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   plot.font = &strokeFont();
 
   size_t firstPattern = readSwitches(plot, words);
-  if (firstPattern > words.size()) return;
+  if (firstPattern > words.size()) return firstPattern;
 
   const Library& library = session.openLibrary;
   plot.layout = SheetLayout();
@@ -152,7 +177,20 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
     }
   }
   for (ApertureList& list : plot.apertureLists) sortApertureList(list);
+  return firstPattern;
+}
 
+bool nothingToPlot(const PlotState& plot) {
+  for (const ApertureList& list : plot.apertureLists) {
+    if (!list.entries.empty()) return false;
+  }
+  return true;
+}
+
+void runPlot(PlotState& plot, Session& session, const Words& words) {
+  const size_t firstPattern = preparePlot(plot, session, words);
+  if (firstPattern > words.size()) return;
+  const Library& library = session.openLibrary;
   if (aperturesFit(plot)) {
     plot.coordinateIntegerDigits = integerDigitsNeeded(plot, library, words, firstPattern);
     const LayerFilesMade files = createLayerFiles(plot);
@@ -172,6 +210,76 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   for (ApertureList& list : plot.apertureLists) clearApertureList(list);
 }
 
+// The hover title of a footprint in the picture: its label, its
+// description and its pins.
+std::string cellTitle(const Footprint& footprint, int plotCount) {
+  std::string title = footprintLabel(footprint, plotCount);
+  if (!footprint.description.empty()) title += " - " + footprint.description;
+  const uint32_t pins = footprint.pinCount();
+  title += ", " + std::to_string(pins) + (pins == 1 ? " pin" : " pins");
+  return title;
+}
+
+// Writes the picture into its file, which takes the name only when all of it
+// was written.
+bool writeViewFile(SvgCanvas& svg, const std::string& path, const std::string& title) {
+  platform::ReplacingFile output(path);
+  platform::File file = output.takeStream();
+  if (!file) {
+    out("\nUnable to create %s !\n", path.c_str());
+    return false;
+  }
+  bool written = svg.write(file.get(), title);
+  if (!written) {
+    output.abandon();
+    file.reset();
+  } else {
+    written = output.finish(file) && output.putInPlace();
+  }
+  if (!written) out("\nUnable to write %s, no picture made !\n", path.c_str());
+  return written;
+}
+
+void runView(PlotState& plot, Session& session, const Words& words) {
+  const size_t firstPattern = preparePlot(plot, session, words);
+  if (firstPattern > words.size()) return;
+  const Library& library = session.openLibrary;
+  if (!aperturesFit(plot)) return;
+  if (nothingToPlot(plot)) {
+    out("\n  Nothing to plot...");
+    return;
+  }
+  startPlacing(plot, library);
+  out("\n");
+  SvgCanvas svg;
+  std::vector<PlacedCell> placed;
+  const int drawn = plotSelection(plot, svg, library, words, firstPattern, true, &placed);
+  drawSheetFrame(plot, svg);
+  std::vector<int> copies(library.count(), 0);
+  for (const PlacedCell& cell : placed) {
+    const Footprint& footprint = *library.footprints[cell.footprint];
+    const double height = footprint.selRect[3] - footprint.selRect[1];
+    svg.addCell({cell.x, cell.y - CELL_LABEL_DEPTH, cell.x + cell.width, cell.y + height,
+                 cellTitle(footprint, copies[cell.footprint]++)});
+  }
+  const std::string path = viewFilePath(plot);
+  if (writeViewFile(svg, path, "Library: " + plot.libraryFileName)) {
+    out("  %s written, %d footprint%s drawn\n", path.c_str(), drawn, drawn == 1 ? "" : "s");
+  }
+}
+
+// Both commands give up a plot the memory does not hold; what was written
+// is still closed.
+template <typename Run>
+void runGuarded(PlotState& plot, Session& session, const Words& words, Run run) {
+  try {
+    run(plot, session, words);
+  } catch (const std::bad_alloc&) {
+    out("\n  Out of memory, plot abandoned\n");
+    closeLayerFiles(plot);
+  }
+}
+
 }  // namespace
 
 std::string buildPlotMaskText(const Words& words) {
@@ -188,21 +296,27 @@ std::string buildPlotMaskText(const Words& words) {
 
 void plotCommand(Session& session, const Words& words) {
   PlotState plot;
-  try {
-    runPlot(plot, session, words);
-  } catch (const std::bad_alloc&) {
-    // The lists and the layout grow with the selection; without memory the
-    // plot is given up, and what was written is still closed.
-    out("\n  Out of memory, plot abandoned\n");
-    closeLayerFiles(plot);
-  }
+  runGuarded(plot, session, words, runPlot);
 }
 
-void plotCommandLine(Session& session, Words& words) {
+void viewCommand(Session& session, const Words& words) {
+  PlotState plot;
+  runGuarded(plot, session, words, runView);
+}
+
+namespace {
+
+Words patternWords(Words& words) {
   const std::string& last = words.back();
   if (words.size() == 1 || (!last.empty() && last[0] == '/')) words.push_back("*");
-  plotCommand(session, Words(words.begin() + 1, words.end()));
+  return Words(words.begin() + 1, words.end());
 }
+
+}  // namespace
+
+void plotCommandLine(Session& session, Words& words) { plotCommand(session, patternWords(words)); }
+
+void viewCommandLine(Session& session, Words& words) { viewCommand(session, patternWords(words)); }
 
 void closeLayerFiles(PlotState& plot) {
   // The layers are one plot: each goes in place only when all of them were

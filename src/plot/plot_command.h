@@ -12,6 +12,12 @@ void plotCommand(Session& session, const Words& words);
 void plotCommandLine(Session& session, Words& words);
 void closeLayerFiles(PlotState& plot);
 
+// View: the footprints Plot would plot, with its switches and patterns, drawn
+// as one picture "<library base name>.svg" beside the layer files, which it
+// leaves alone.
+void viewCommand(Session& session, const Words& words);
+void viewCommandLine(Session& session, Words& words);
+
 constexpr size_t MAX_MASK_TEXT_LENGTH = 255;
 // "Plot Mask = " and the words joined by ", ", cut at MAX_MASK_TEXT_LENGTH.
 std::string buildPlotMaskText(const Words& words);

@@ -61,7 +61,7 @@ const char* const HELP =
     "     /D        Allow duplicate plots\n     /H or /?  Help\n"
     "     /Wn.nnn   Set plot Width to n.nnn inches (default = 8.0)\n";
 
-}  // namespace
+
 
 TEST_F(PlotFixture, HelpEndsTheCommandBeforeAnythingIsPlotted) {
   add("A1");
@@ -304,3 +304,62 @@ TEST(PlotMaskText, JoinsEveryWordAndIsCutAt255Characters) {
   EXPECT_EQ(cut.substr(0, 14), "Plot Mask = yy");
   EXPECT_EQ(cut.substr(131, 4), "y, y");
 }
+
+// View: the same selection as Plot, one picture, and no Gerber file touched.
+struct ViewFixture : PlotFixture {
+  std::string view(const Words& words) {
+    return test_support::captured([&] { viewCommand(session, words); });
+  }
+  std::string svg() const { return dir + "parts.svg"; }
+};
+
+TEST_F(ViewFixture, DrawsWhatPlotSelectsAndLeavesTheLayerFilesAlone) {
+  add("A1");
+  add("B&<2>", 1);  // data errors: skipped as Plot skips it
+  add("A2").description = "two \"pads\" & more";
+  test_support::writeFile(dir + "parts_Top.gbr", "earlier plot");
+  EXPECT_EQ(view({"/D", "A*", "A1"}),
+            "    Duplicate plots enabled\n\n  A1                   plotted\n"
+            "  A2                   plotted\n  A1                   plotted (2)\n  " +
+                svg() + " written, 3 footprints drawn\n");
+  EXPECT_EQ(fileText(dir + "parts_Top.gbr"), "earlier plot");
+  EXPECT_EQ(files(), (std::vector<std::string>{"parts.svg", "parts_Top.gbr"}));
+  const std::string text = fileText(svg());
+  for (const char* group : {"Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"}) {
+    EXPECT_NE(text.find(std::string("<g id=\"") + group + "\""), std::string::npos) << group;
+  }
+  // Hover titles, escaped for XML; the copy is labelled as on the sheet.
+  EXPECT_NE(text.find("<title>A2 - two &quot;pads&quot; &amp; more, 1 pin</title>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<title>A1 (2), 1 pin</title>"), std::string::npos);
+  EXPECT_EQ(text.find("B&"), std::string::npos);
+  // A round pad of 0.05 in is a circle of radius 0.025; the top side of the
+  // picture is y up turned down.
+  EXPECT_NE(text.find(" r=\"0.025\"/>"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+
+  EXPECT_EQ(view({"Z*"}), "\n  Nothing to plot...");
+  EXPECT_EQ(view({"/?"}), plot({"/?"}));
+}
+
+TEST_F(ViewFixture, AFailedWriteLeavesNoPictureAndSaysSo) {
+  add("A1");
+  test_support::writeFile(svg(), "earlier picture");
+  const std::string unable = "\nUnable to write " + svg() + ", no picture made !\n";
+  for (long long after : {0LL, 100LL, 2000LL}) {
+    platform::WriteFaults faults;
+    faults.failWritesAfter = after;
+    platform::setWriteFaults(faults);
+    const std::string console = view({"*"});
+    platform::setWriteFaults({});
+    EXPECT_NE(console.find(unable), std::string::npos) << after << console;
+    EXPECT_EQ(console.find("written,"), std::string::npos) << after;
+    EXPECT_EQ(fileText(svg()), "earlier picture") << after;
+    EXPECT_EQ(files(), (std::vector<std::string>{"parts.svg"})) << after;
+  }
+  session.libraryDirectory = dir + "missing/";
+  EXPECT_EQ(view({"*"}), "\n  A1                   plotted\n\nUnable to create " + dir +
+                             "missing/parts.svg !\n");
+}
+
+}  // namespace

@@ -72,6 +72,10 @@ const Command COMMANDS[] = {
      saveCommand, InBlock::Stored, Completes::File},
     {"Test", {"T", "TE"}, {{"Test <name>", "Test library file <name>"}}, testCommand,
      InBlock::Stored, Completes::File},
+    {"View", {"V", "VI"},
+     {{"View [/sw] [<pname>] ...", "Draw footprints as one SVG picture (default pname = *)",
+       "(View /? for switch details)"}},
+     viewCommandLine, InBlock::Stored, Completes::Footprints, InHelp::Unlisted},
 };
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST(Completion, CommandWordsInTheCaseTyped) {
   Choices all;
   completed(session, "", &all);
   EXPECT_EQ(all, (Choices{"Add", "Clean", "Del", "Dir", "End", "Extract", "For", "Help", "KiCad",
-                          "List", "Open", "Plot", "Quit", "Ren", "Rot", "Save", "Sort", "Test"}));
+                          "List", "Open", "Plot", "Quit", "Ren", "Rot", "Save", "Sort", "Test",
+                          "View"}));
 }
 
 TEST(Completion, FootprintNamesWhereACommandTakesOne) {
@@ -90,6 +91,9 @@ TEST(Completion, FootprintNamesWhereACommandTakesOne) {
                            {"plot /s C1 CAP 2", "plot /s C1 CAP 2", {}},
                            {"plot /s C1 \"CAP 2", "plot /s C1 \"CAP 22u\" ", {}},
                            {"plot /R", "plot /R", {}},
+                           // View takes Plot's words.
+                           {"view /D C1 \"CAP 2", "view /D C1 \"CAP 22u\" ", {}},
+                           {"vi /W4 R1", "vi /W4 R1", {"R1", "R10"}},
                            // KiCad: a folder, then patterns.
                            {"kicad out C1", "kicad out C1 ", {}},
                            {"kicad out C1 R1", "kicad out C1 R1", {"R1", "R10"}},

@@ -11,14 +11,14 @@
 //
 // Bounds that keep one input fast: the first 50 lines of the input, at most
 // 200 lines run (ForEach passes included), no Rot or Add once the open
-// library holds more than 128 footprints, and at most three small Plots.
+// library holds more than 128 footprints, and at most three small Plots or Views.
 // After the commands, the invariant users rely on: Save As to a fresh name
 // either refuses with a message, or writes a file whose fresh load gives back
 // every footprint exactly as it was in memory (lengths as the file's number
 // format rounds them), compared with the test support's footprint comparison.
 //
 // Lines that would leave the scratch directory (a word with a path separator
-// or "..", except Plot switches and patterns) are skipped. Quit ends the
+// or "..", except Plot and View switches and patterns) are skipped. Quit ends the
 // session as it does at the prompt. Fatal stops are thrown and
 // caught, so one input's stop does not end the run. After every input the
 // scratch directory is put back as it was set up.
@@ -56,7 +56,7 @@ namespace {
 constexpr size_t MAX_SCRIPT_LINES = 50;
 constexpr size_t MAX_LINES_RUN = 200;
 constexpr uint32_t MAX_FOOTPRINTS_TO_GROW = 128;
-// Plot is the slow command: a few per input, on a library of modest size,
+// Plot and View are the slow commands: a few per input, on a library of modest size,
 // with few words (with /D every pattern plots its matches again).
 constexpr int MAX_PLOTS = 3;
 constexpr uint32_t MAX_FOOTPRINTS_TO_PLOT = 48;
@@ -313,7 +313,8 @@ bool mayRun(const Session& session, const std::string& line, int& plotsLeft) {
   const Command* command = findCommand(words[0]);
   bool grows = command == commandNamed("Add") || command == commandNamed("Rot");
   if (grows && session.openLibrary.count() > MAX_FOOTPRINTS_TO_GROW) return false;
-  bool plot = command && command == commandNamed("Plot");
+  // View draws what Plot plots, and costs as much.
+  bool plot = command && (command == commandNamed("Plot") || command == commandNamed("View"));
   if (plot) {
     if (plotsLeft == 0 || session.openLibrary.count() > MAX_FOOTPRINTS_TO_PLOT ||
         words.size() > MAX_PLOT_WORDS) {
@@ -337,7 +338,7 @@ const char* const COMMANDS[] = {
     "List",   "List %p", "List %l %p", "Test %l", "Open %l", "Add %l %p", "Del %p",
     "Del %p %n", "Clean %p", "Ren %p %p", "Ren %p %p %n", "Sort", "Sort -", "Rot %p %a",
     "Save",   "Save %l", "Extract %e", "Dir", "Dir %l", "For", "End", "Plot",
-    "Plot %s %p", "Plot %p %p", "Plot %s %s %p", "Help", "%t"};
+    "Plot %s %p", "Plot %p %p", "Plot %s %s %p", "View", "View %s %p", "Help", "%t"};
 const char* const LIBRARIES[] = {
     "parts", "copy.fpl", "\"my lib\"", "dups", "errs", "odd", "ro", "empty", "board.fpc",
     "missing", "new", "x.fpl", "font.xml", "KestrinTempLib.fpt", "KestrinErrList.txt",
