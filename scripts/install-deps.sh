@@ -40,6 +40,15 @@ need libedit-dev           /usr/include/histedit.h
 need kicad                 /usr/lib/python3/dist-packages/pcbnew.py
 need python3-numpy         /usr/lib/python3/dist-packages/numpy/__init__.py
 need python3-pil           /usr/lib/python3/dist-packages/PIL/__init__.py
+# The manual page's lint, and the packages (scripts/package.sh) with their
+# proofs: lintian, a fresh Debian root made by debootstrap, unzip for the zip.
+need groff-base             groff
+need mandoc                mandoc
+need man-db                man
+need dpkg-dev              dpkg-shlibdeps dpkg-buildflags
+need lintian               lintian
+need debootstrap           debootstrap
+need unzip                 unzip
 # View's picture: rendered alone by rsvg-convert and opened by headless Chromium
 command -v rsvg-convert >/dev/null || need librsvg2-bin rsvg-convert
 command -v chromium >/dev/null || need chromium chromium
