@@ -40,6 +40,15 @@ need libedit-dev           /usr/include/histedit.h
 need kicad                 /usr/lib/python3/dist-packages/pcbnew.py
 need python3-numpy         /usr/lib/python3/dist-packages/numpy/__init__.py
 need python3-pil           /usr/lib/python3/dist-packages/PIL/__init__.py
+# The manual page's lint, and the packages (scripts/package.sh) with their
+# proofs: lintian, a fresh Debian root made by debootstrap, unzip for the zip.
+need groff-base             groff
+need mandoc                mandoc
+need man-db                man
+need dpkg-dev              dpkg-shlibdeps dpkg-buildflags
+need lintian               lintian
+need debootstrap           debootstrap
+need unzip                 unzip
 # View's picture: rendered alone by rsvg-convert and opened by headless Chromium
 command -v rsvg-convert >/dev/null || need librsvg2-bin rsvg-convert
 command -v chromium >/dev/null || need chromium chromium
@@ -76,7 +85,14 @@ if [ ${#missing[@]} -ne 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get -q update || { echo "FAILED: apt-get update"; exit 1; }
   if ! "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"; then
-    echo "FAILED: apt-get could not install ${missing[*]}"
+    # apt-get refuses the whole list for one package; name the ones it has
+    # no version of.
+    unavailable=()
+    for p in "${missing[@]}"; do
+      candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+      [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || unavailable+=("$p")
+    done
+    echo "FAILED: apt-get could not install ${unavailable[*]:-${missing[*]}}"
     exit 1
   fi
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds Kestrin and runs every suite: unit and
 # end-to-end tests on the normal build, the same on a sanitizer build, the
-# end-to-end cases against the Windows build under Wine, and each fuzz target
+# end-to-end cases against the Windows build under Wine, the Debian package
+# and the Windows zip (scripts/test-package.sh), and each fuzz target
 # for a bounded time (KESTRIN_FUZZ_SECONDS, default 60).
 #
 # Each step prints one line; its output goes to a log under build/test-logs/,
@@ -140,6 +141,13 @@ windows_suite() {
   bash scripts/test-windows.sh
 }
 
+# The packages need the Windows cross build and Wine too.
+package_suite() {
+  if [ "${KESTRIN_SKIP_PACKAGES:-0}" = 1 ]; then left_out KESTRIN_SKIP_PACKAGES; fi
+  if [ "${KESTRIN_SKIP_WINDOWS:-0}" = 1 ]; then left_out KESTRIN_SKIP_WINDOWS; fi
+  bash scripts/test-package.sh
+}
+
 fuzz_suite() {
   if [ "${KESTRIN_SKIP_FUZZ:-0}" = 1 ]; then left_out KESTRIN_SKIP_FUZZ; fi
   FUZZ_ONLY=$1 bash scripts/fuzz.sh "${KESTRIN_FUZZ_SECONDS:-60}"
@@ -171,6 +179,7 @@ suite "sanitizer unit"         sanitized_ctest_in build-asan -E '^(e2e|terminal)
 suite "sanitizer end-to-end"   sanitized_ctest_in build-asan -R '^e2e\.'
 suite "sanitizer terminal"     sanitized_ctest_in build-asan -R '^terminal\.'
 suite "Windows end-to-end"     windows_suite
+suite "packages"               package_suite
 for fuzz_source in src/*/*_fuzz.cpp; do
   target=$(basename "$fuzz_source" .cpp)
   suite "fuzz $target"         fuzz_suite "$target"
