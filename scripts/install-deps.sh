@@ -85,7 +85,14 @@ if [ ${#missing[@]} -ne 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get -q update || { echo "FAILED: apt-get update"; exit 1; }
   if ! "${sudo_cmd[@]}" "${apt_install[@]}" "${missing[@]}"; then
-    echo "FAILED: apt-get could not install ${missing[*]}"
+    # apt-get refuses the whole list for one package; name the ones it has
+    # no version of.
+    unavailable=()
+    for p in "${missing[@]}"; do
+      candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+      [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || unavailable+=("$p")
+    done
+    echo "FAILED: apt-get could not install ${unavailable[*]:-${missing[*]}}"
     exit 1
   fi
 fi

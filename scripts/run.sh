@@ -16,8 +16,11 @@ fail() {
   exit 1
 }
 
-if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null || ! command -v make >/dev/null; then
-  packages=(cmake g++ make)
+# What the build needs: the tools, and the JSON library's header (check mode).
+packages=()
+for tool in cmake g++ make; do command -v "$tool" >/dev/null || packages+=("$tool"); done
+[ -e /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
+if [ ${#packages[@]} -ne 0 ]; then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then

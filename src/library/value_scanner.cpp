@@ -24,7 +24,9 @@ struct Value {
 
 // White space as scanf skips it in the C locale, the only one the program
 // runs in (it never calls setlocale).
-inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool isSpace(char c) {
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -54,24 +56,27 @@ const char* readReal(const char* text, double& value) {
   uint64_t mantissa = 0;
   long long significant = 0;  // digits from the first non-zero one on
   long long exponent = 0;     // power of ten applied to the mantissa
-  long long digits = 0;
-  for (; isDigit(*p); ++p, ++digits) {
-    if (significant > 0 || *p != '0') {
-      if (++significant <= MAX_DIGITS) mantissa = mantissa * 10 + unsigned(*p - '0');
-    }
+  const char* const start = p;
+  // Leading zeros add nothing; every digit after them is significant, and
+  // the first MAX_DIGITS of them make the mantissa.
+  while (*p == '0') ++p;
+  for (; isDigit(*p); ++p) {
+    if (++significant <= MAX_DIGITS) mantissa = mantissa * 10 + unsigned(*p - '0');
   }
+  long long digits = p - start;
   if (*p == '.') {
-    ++p;
-    for (; isDigit(*p); ++p, ++digits) {
-      if (significant > 0 || *p != '0') {
-        if (++significant <= MAX_DIGITS) {
-          mantissa = mantissa * 10 + unsigned(*p - '0');
-          --exponent;
-        }
-      } else {
+    const char* const fraction = ++p;
+    if (significant == 0) {
+      // Zeros before the first significant digit only move the point.
+      for (; *p == '0'; ++p) --exponent;
+    }
+    for (; isDigit(*p); ++p) {
+      if (++significant <= MAX_DIGITS) {
+        mantissa = mantissa * 10 + unsigned(*p - '0');
         --exponent;
       }
     }
+    digits += p - fraction;
   }
   if (digits == 0) return nullptr;
   if (*p == 'e' || *p == 'E') {

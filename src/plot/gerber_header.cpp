@@ -72,7 +72,7 @@ void writeApertureDefinition(FILE* file, const Aperture& aperture) {
     case APERTURE_OCTAGON:
       // The octagon is given across its flats; the aperture wants the
       // diameter of the circle round it.
-      fprintf(file, "%%ADD%2dP,%1.5lfX8X22.5*%%\n", d, w * 1.0823922);
+      fprintf(file, "%%ADD%2dP,%1.5lfX8X22.5*%%\n", d, w * OCTAGON_CORNER_FACTOR);
       break;
     case APERTURE_CENTROID:
       fprintf(file, "%%ADD%2dCENTROID*%%\n", d);

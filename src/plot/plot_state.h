@@ -39,6 +39,10 @@ enum ApertureKind : int {
   APERTURE_DEFAULT_GLUE = 15
 };
 
+// An octagon aperture is given across its flats; its corners lie on a circle
+// this much wider (1 / cos 22.5 degrees).
+constexpr double OCTAGON_CORNER_FACTOR = 1.0823922;
+
 constexpr int FIRST_DCODE = 10;
 constexpr int LAST_DCODE = 999;
 // D-codes 10 to 999 can be selected, so a layer holds at most this many.

@@ -13,9 +13,9 @@ constexpr double CENTROID_DIAMETER = 0.02;
 constexpr double CENTROID_CROSS = 0.05656;
 constexpr double DEFAULT_GLUE_RING = 0.025;
 constexpr double DEFAULT_GLUE_CROSS = 0.015;
-// An octagon is given across its flats; its corners lie on a circle this
-// much wider.
-constexpr double OCTAGON_CORNER_FACTOR = 1.0823922;
+// A layer keeps this much of its elements in memory before it moves them to
+// its spill file.
+constexpr size_t SPILL_SIZE = 1u << 22;
 
 // The order of the groups, bottom of the stack first: the copper seen from
 // the top, then the silkscreens, the holes last in the board's colour.
@@ -229,6 +229,30 @@ void SvgLayer::endPath() {
   text_ += "<path fill=\"none\" stroke=\"currentColor\"" +
            attr("stroke-width", std::fabs(aperture_.sizes[0])) + " d=\"" + path_ + "\"/>\n";
   path_.clear();
+  spillWhenLarge();
+}
+
+void SvgLayer::spillWhenLarge() {
+  if (text_.size() < SPILL_SIZE || spillFailed_) return;
+  if (!spill_) spill_.reset(std::tmpfile());
+  if (!spill_) return;  // kept in memory instead
+  if (fwrite(text_.data(), 1, text_.size(), spill_.get()) != text_.size()) spillFailed_ = true;
+  text_.clear();
+}
+
+bool SvgLayer::copyTo(FILE* file) {
+  endPath();
+  bool ok = !spillFailed_;
+  if (spill_ && ok) {
+    ok = fflush(spill_.get()) == 0 && fseek(spill_.get(), 0, SEEK_SET) == 0;
+    char block[1 << 16];
+    size_t n;
+    while (ok && (n = fread(block, 1, sizeof block, spill_.get())) > 0) {
+      ok = fwrite(block, 1, n, file) == n;
+    }
+    ok = ok && ferror(spill_.get()) == 0;
+  }
+  return ok && fwrite(text_.data(), 1, text_.size(), file) == text_.size();
 }
 
 const std::string& SvgLayer::elements() {
@@ -301,6 +325,7 @@ void SvgLayer::flash(double x, double y) {
   }
   text_ += '\n';
   bounds_.add(x, y, flashReach(a));
+  spillWhenLarge();
 }
 
 int SvgLayer::line(double x1, double y1, double x2, double y2) {
@@ -367,9 +392,8 @@ bool SvgCanvas::write(FILE* file, const std::string& title) {
                        "stroke-linejoin=\"round\"";
     if (layerOpacity(layer) < 1) open += attr("opacity", layerOpacity(layer));
     open += ">\n";
-    const std::string& body = layers_[static_cast<size_t>(layer)].elements();
     ok = fputs(open.c_str(), file) >= 0 && ok;
-    ok = fwrite(body.data(), 1, body.size(), file) == body.size() && ok;
+    ok = layers_[static_cast<size_t>(layer)].copyTo(file) && ok;
     ok = fputs("</g>\n", file) >= 0 && ok;
   }
 

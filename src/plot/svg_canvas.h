@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "plot/canvas.h"
 
 // The extent of what was drawn, in plot inches (y up).
@@ -27,14 +28,22 @@ class SvgLayer final : public LayerCanvas {
   int line(double x1, double y1, double x2, double y2) override;
   int rectangle(double x1, double y1, double x2, double y2) override;
 
-  // The layer's elements so far; the path being drawn is ended first.
+  // The layer's elements not yet moved to its spill file; the path being
+  // drawn is ended first.
   const std::string& elements();
   const SvgBounds& bounds() const { return bounds_; }
+  // Writes all of the layer's elements to `file`; false when a write failed.
+  bool copyTo(FILE* file);
 
  private:
   void endPath();
+  // Moves the elements to the spill file once they are many, so that a
+  // large picture does not stay in memory; without a spill file they stay.
+  void spillWhenLarge();
 
   std::string text_;
+  platform::File spill_;
+  bool spillFailed_ = false;
   std::string path_;  // the open path's "d" data, empty when none is open
   Aperture aperture_;
   bool selected_ = false;
