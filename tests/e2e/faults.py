@@ -266,8 +266,12 @@ def signals(options, work):
         check(time.time() < deadline, "no error list appeared")
         time.sleep(0.01)
     os.close(read_end)
-    kestrin.send("Dir *")
-    kestrin.send("List")
+    # Both lines in one write: the program may die of the first one's output
+    # before a second write, which would then fail here with a broken pipe.
+    try:
+        kestrin.send("Dir *\nList")
+    except BrokenPipeError:
+        pass
     status = kestrin.finish(30)
     check(status == -signal.SIGPIPE, "SIGPIPE: exit status %d" % status)
     left = sorted(os.listdir(folder))

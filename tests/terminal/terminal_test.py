@@ -91,6 +91,12 @@ class Terminal:
 
     def stop(self):
         self.tmux("kill-server", check=False)
+        # The server leaves its socket file behind.
+        socket_dir = os.path.join(os.environ.get("TMUX_TMPDIR") or "/tmp", "tmux-%d" % os.getuid())
+        try:
+            os.remove(os.path.join(socket_dir, self.socket))
+        except OSError:
+            pass
 
     def type(self, text):
         self.tmux("send-keys", "-t", "t", "-l", text)
