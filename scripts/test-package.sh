@@ -11,7 +11,7 @@
 #   deb.manual        man -w kestrin finds the installed page, and man renders
 #                     it without a warning
 #   deb.session       a session on the installed example library: List, Test,
-#                     Save As into the current folder, Open, Plot
+#                     Save As into the current folder, Open, Plot, View
 #   deb.check         kestrin -C -W on the installed example library: clean
 #   deb.remove        apt-get remove --autoremove leaves no file behind that
 #                     the install added
@@ -160,16 +160,18 @@ check deb.manual manual_check
 
 session_check() {
   local said
-  said=$(printf 'List\nTest /usr/share/doc/kestrin/examples/parts\nSave parts\nOpen parts\nPlot\nQuit\n' |
+  said=$(printf 'List\nTest /usr/share/doc/kestrin/examples/parts\nSave parts\nOpen parts\nPlot\nView\nQuit\n' |
          in_root sh -c 'cd /tmp/session && kestrin /usr/share/doc/kestrin/examples/parts'); local status=$?
   printf '%s\n' "$said"
   echo "exit status $status; files: $(ls "$root/tmp/session" | tr '\n' ' ')"
   [ "$status" -eq 0 ] &&
     printf '%s\n' "$said" | grep -q '^File: /usr/share/doc/kestrin/examples/parts.fpl, 6 entries$' &&
     printf '%s\n' "$said" | grep -q '6 footprints found in "/usr/share/doc/kestrin/examples/parts.fpl"' &&
-    [ "$(printf '%s\n' "$said" | grep -c ' plotted$')" -eq 6 ] &&
+    [ "$(printf '%s\n' "$said" | grep -c ' plotted$')" -eq 12 ] &&   # Plot's 6, View's 6
     cmp -s "$root/tmp/session/parts.fpl" "$top/examples/parts.fpl" &&
     [ -s "$root/tmp/session/parts_Top.gbr" ] && [ -s "$root/tmp/session/parts_Silk.gbr" ] &&
+    printf '%s\n' "$said" | grep -q '^  parts.svg written, 6 footprints drawn$' &&
+    grep -q '^<svg ' "$root/tmp/session/parts.svg" &&
     ! ls "$root"/tmp/session/Kestrin* 2>/dev/null
 }
 check deb.session session_check
