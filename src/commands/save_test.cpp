@@ -137,9 +137,9 @@ TEST_F(SaveTest, RefusalsChangeNothing) {
        },
        "@/other", "\n  SMT pin without any pad: \"R1\" pin \"3\", nothing saved\n"},
       {"name longer than a name line holds",
-       [](SaveTest& t) { t.session.openLibrary.footprints[0]->name = std::string(120, 'N'); },
+       [](SaveTest& t) { t.session.openLibrary.footprints[0]->name = std::string(121, 'N'); },
        "@/new",
-       "\n  \"" + std::string(120, 'N') +
+       "\n  \"" + std::string(121, 'N') +
            "\" name record is too long for a library line, nothing saved\n"},
       {"pad record longer than a line",
        [](SaveTest& t) {

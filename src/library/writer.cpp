@@ -234,6 +234,21 @@ bool libraryWritable(const Library& library) {
   return !findUnwritablePin(library, &footprint, &pin);
 }
 
+bool savedLineReadsBack(const char* line, size_t length) {
+  if (length <= MAX_SAVED_LINE_LENGTH) return true;
+  if (length != MAX_SAVED_LINE_LENGTH + 1 || line[length - 1] != '"') return false;
+  static const char* const QUOTED_HEADER_RECORDS[] = {"name: \"", "author: \"", "source: \"",
+                                                      "description: \""};
+  for (const char* keyword : QUOTED_HEADER_RECORDS) {
+    const size_t keywordLength = strlen(keyword);
+    // The text between the quotes holds no quote of its own.
+    if (length > keywordLength && memcmp(line, keyword, keywordLength) == 0) {
+      return memchr(line + keywordLength, '"', length - keywordLength - 1) == nullptr;
+    }
+  }
+  return false;
+}
+
 SaveProblem findSaveProblem(const Library& library) {
   SaveProblem problem;
   const Pin* pin = nullptr;
@@ -257,7 +272,7 @@ SaveProblem findSaveProblem(const Library& library) {
       bool pinLine = length >= 9 && memcmp(data + start, "    pin: ", 9) == 0;
       if (pinLine && inPins) ++pinIndex;
       if (pinLine) inPins = true;
-      if (length <= MAX_SAVED_LINE_LENGTH) continue;
+      if (savedLineReadsBack(data + start, length)) continue;
       problem.kind = SaveProblem::LINE_TOO_LONG;
       problem.footprint = i;
       const std::string pinName =

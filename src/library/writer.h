@@ -20,6 +20,13 @@ constexpr size_t MAX_SAVED_NAME_LENGTH = MAX_SAVED_LINE_LENGTH - sizeof("name: \
 constexpr size_t MAX_SAVED_DESCRIPTION_LENGTH =
     MAX_SAVED_LINE_LENGTH - sizeof("description: \"\"") + 1;
 
+// True when a saved line reads back as it was written: the reader takes it in
+// one piece, or the one character past the limit is the closing quote of a
+// header record's text (name, author, source, description). The reader then
+// takes the text up to the end of the piece, and the lone quote left over is
+// no record, so such a line loses nothing.
+bool savedLineReadsBack(const char* line, size_t length);
+
 // Why the library cannot be written so that it reads back as it is: the
 // first footprint (library order) with an SMT pin without a real pad, or else
 // the first line the reader would cut.

@@ -547,15 +547,18 @@ TEST(WriteLibrary, LongFieldsReadBackWholeOrAreRefusedBeforeWriting) {
     for (int i = 0, n = 1 + g.below(2); i < n; ++i) makeFootprint(g, first);
     std::string text = writeToText(first);
     size_t longest = 0;
+    bool allReadBack = true;
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
          start = end + 1) {
       longest = std::max(longest, end - start);
+      allReadBack = allReadBack && savedLineReadsBack(text.data() + start, end - start);
     }
     SaveProblem problem = findSaveProblem(first);
     if (problem.kind != SaveProblem::NONE) {
       ++refused;
       ASSERT_EQ(problem.kind, SaveProblem::LINE_TOO_LONG);
       ASSERT_GT(longest, MAX_SAVED_LINE_LENGTH);
+      ASSERT_FALSE(allReadBack);
       // The named footprint holds such a line, and no earlier one does.
       for (size_t i = 0; i <= problem.footprint; ++i) {
         Library one;
@@ -564,7 +567,7 @@ TEST(WriteLibrary, LongFieldsReadBackWholeOrAreRefusedBeforeWriting) {
         bool tooLong = false;
         for (size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos;
              start = end + 1) {
-          if (end - start <= MAX_SAVED_LINE_LENGTH) continue;
+          if (savedLineReadsBack(lines.data() + start, end - start)) continue;
           tooLong = true;
           if (i == problem.footprint) {
             std::string line = lines.substr(start, end - start);
@@ -578,7 +581,7 @@ TEST(WriteLibrary, LongFieldsReadBackWholeOrAreRefusedBeforeWriting) {
       continue;
     }
     ++saved;
-    ASSERT_LE(longest, MAX_SAVED_LINE_LENGTH);
+    ASSERT_TRUE(allReadBack);
     Library second;
     uint32_t errors = 0;
     readText(text, second, &errors);
@@ -592,6 +595,44 @@ TEST(WriteLibrary, LongFieldsReadBackWholeOrAreRefusedBeforeWriting) {
   // Both outcomes were met.
   EXPECT_GT(refused, 30);
   EXPECT_GT(saved, 30);
+}
+
+// The longest header texts whose saved line is one past the reader's limit
+// with only the closing quote beyond it: saved, they read back whole; one
+// character more is refused before anything is written.
+TEST(WriteLibrary, HeaderTextsUpToTheClosingQuoteBeyondTheLimitAreSaved) {
+  struct Case {
+    const char* field;
+    size_t longest;  // characters of the text that still read back
+  };
+  for (const Case& c : {Case{"name", 120}, Case{"author", 118}, Case{"source", 118},
+                        Case{"description", 113}}) {
+    for (size_t length : {c.longest, c.longest + 1}) {
+      SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(length));
+      Library first;
+      auto fp = std::make_unique<Footprint>();
+      fp->name = "F";
+      const std::string text(length, 'x');
+      if (std::string(c.field) == "name") fp->name = text;
+      if (std::string(c.field) == "author") fp->author = text;
+      if (std::string(c.field) == "source") fp->source = text;
+      if (std::string(c.field) == "description") fp->description = text;
+      first.footprints.push_back(std::move(fp));
+      SaveProblem problem = findSaveProblem(first);
+      if (length > c.longest) {
+        EXPECT_EQ(problem.kind, SaveProblem::LINE_TOO_LONG);
+        EXPECT_EQ(problem.record, c.field);
+        continue;
+      }
+      ASSERT_EQ(problem.kind, SaveProblem::NONE);
+      Library second;
+      uint32_t errors = 0;
+      readText(writeToText(first), second, &errors);
+      EXPECT_EQ(errors, 0u);
+      ASSERT_EQ(second.count(), 1u);
+      expectReadBack(*second.footprints[0], *first.footprints[0]);
+    }
+  }
 }
 
 // A library file in the writer's own layout comes back byte for byte.
