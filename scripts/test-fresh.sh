@@ -80,6 +80,9 @@ in_root() {
   unshare --mount --fork "${pin[@]}" bash -c '
     set -e
     root=$1; shift
+    # The root made a mount point of its own, as / is on a real machine, so
+    # that a mount namespace started inside it (the package test) can work.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount -t sysfs sys "$root/sys"
     mount --rbind /dev "$root/dev"
