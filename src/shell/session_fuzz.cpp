@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -227,7 +228,9 @@ void restoreScratch() {
   }
   for (const std::string& name : extra) {
     std::string path = g_scratch + "/" + name;
-    if (unlink(path.c_str()) != 0 && rmdir(path.c_str()) != 0) {
+    // A folder (the KiCad export's .pretty) goes with what it holds.
+    std::error_code error;
+    if (std::filesystem::remove_all(path, error) == 0 || error) {
       fprintf(stderr, "session_fuzz: cannot remove %s\n", path.c_str());
       abort();
     }
