@@ -99,6 +99,14 @@ ssize_t faultyWrite(void* cookie, const char* data, size_t size) {
   return static_cast<ssize_t>(done);
 }
 
+// The stream stands for the temporary file, which can be gone back into.
+int faultySeek(void* cookie, off64_t* offset, int whence) {
+  off64_t result = lseek64(static_cast<FaultyCookie*>(cookie)->fd, *offset, whence);
+  if (result < 0) return -1;
+  *offset = result;
+  return 0;
+}
+
 int faultyClose(void* cookie) {
   FaultyCookie* c = static_cast<FaultyCookie*>(cookie);
   int result = close(c->fd);
@@ -109,6 +117,7 @@ int faultyClose(void* cookie) {
 FILE* faultyStream(int fd) {
   cookie_io_functions_t functions{};
   functions.write = faultyWrite;
+  functions.seek = faultySeek;
   functions.close = faultyClose;
   FILE* stream = fopencookie(new FaultyCookie{fd, g_faults.failWritesAfter}, "w", functions);
   // Unbuffered, so that the failure reaches the writer at the very write

@@ -104,12 +104,11 @@ std::string viewFilePath(const PlotState& plot) {
   return plot.libraryDirectory + baseName(plot.libraryFileName) + ".svg";
 }
 
-LayerFilesMade createLayerFiles(PlotState& plot) {
+LayerFilesMade openLayerFiles(PlotState& plot) {
   for (LayerFile& layerFile : plot.layerFiles) layerFile = LayerFile();
   LayerFilesMade result;
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
-    const ApertureList& list = plot.apertureLists[layer];
-    if (list.entries.empty()) continue;
+    if (plot.apertureLists[layer].entries.empty()) continue;
     std::string path = layerFilePath(plot, layer);
     // The layer takes its name only once it is complete: a failed plot
     // leaves the layer files of an earlier one as they were.
@@ -122,15 +121,31 @@ LayerFilesMade createLayerFiles(PlotState& plot) {
     }
     out("  %-16s created\n", path.c_str());
     ++result.created;
-    FILE* file = opened.get();
     plot.layerFiles[layer].file = std::move(opened);
     plot.layerFiles[layer].output = std::move(output);
-    writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");
-    writeMacros(file, list);
-    for (const Aperture& aperture : list.entries) writeApertureDefinition(file, aperture);
+  }
+  return result;
+}
+
+void writeLayerHeaders(PlotState& plot) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    LayerFile& layerFile = plot.layerFiles[layer];
+    if (!layerFile.file) continue;
+    FILE* file = layerFile.file.get();
+    layerFile.formatOffset =
+        writeGerberHeader(plot, file, std::string(plotLayerName(layer)) + " Layer");
+    writeMacros(file, plot.apertureLists[layer]);
+    for (const Aperture& aperture : plot.apertureLists[layer].entries) {
+      writeApertureDefinition(file, aperture);
+    }
     // Every draw is a straight line; the mode is set once, before the first.
     fprintf(file, "G01*\n");
   }
+}
+
+LayerFilesMade createLayerFiles(PlotState& plot) {
+  const LayerFilesMade result = openLayerFiles(plot);
+  writeLayerHeaders(plot);
   return result;
 }
 
@@ -142,7 +157,18 @@ std::string gerberCommentText(const std::string& text) {
   return safe;
 }
 
-void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title) {
+namespace {
+
+// The coordinate format block, "%FSLAX<d><decimals>Y<d><decimals>*%": as
+// long for every count of integer digits (2 to 6).
+void writeCoordinateFormat(FILE* file, int integerDigits) {
+  const int decimals = COORDINATE_FORMAT % 10;
+  fprintf(file, "%%FSLAX%d%dY%d%d*%%", integerDigits, decimals, integerDigits, decimals);
+}
+
+}  // namespace
+
+long writeGerberHeader(PlotState& plot, FILE* file, const std::string& title) {
   struct tm now = platform::localTime(time(nullptr));
   fprintf(file, "G04 Library plot for %s - %s *\n",
           gerberCommentText(plot.libraryFileName).c_str(), title.c_str());
@@ -152,9 +178,16 @@ void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title) {
   // follow the current format take nothing else. Axis select, mirror,
   // offset and scale would only restate their defaults, and some readers
   // warn about each, so they are left out.
-  const int digits = plot.coordinateIntegerDigits;
-  const int decimals = COORDINATE_FORMAT % 10;
-  fprintf(file, "%%FSLAX%d%dY%d%d*%%\n%%MOIN*%%\n\n", digits, decimals, digits, decimals);
+  const long formatOffset = ftell(file);
+  writeCoordinateFormat(file, plot.coordinateIntegerDigits);
+  fprintf(file, "\n%%MOIN*%%\n\n");
+  return formatOffset;
+}
+
+bool rewriteCoordinateFormat(FILE* file, long offset, int integerDigits) {
+  if (offset < 0 || fseek(file, offset, SEEK_SET) != 0) return false;
+  writeCoordinateFormat(file, integerDigits);
+  return fflush(file) == 0 && ferror(file) == 0;
 }
 
 std::string formatPlotTime(const struct tm& t) {

@@ -10,9 +10,22 @@ struct LayerFilesMade {
   int created = 0;
   int failed = 0;  // layers with apertures whose file could not be created
 };
-// Creates the file of every layer with apertures.
+// Creates the file of every layer with apertures, reporting each; writes
+// nothing into them yet.
+LayerFilesMade openLayerFiles(PlotState& plot);
+// Writes the header, macros and aperture definitions into every open layer
+// file.
+void writeLayerHeaders(PlotState& plot);
+// Both of the above.
 LayerFilesMade createLayerFiles(PlotState& plot);
-void writeGerberHeader(PlotState& plot, FILE* file, const std::string& title);
+// The two comment lines and the parameters, the coordinate format with
+// plot.coordinateIntegerDigits. Returns the offset in the file of the format
+// block (-1 when the stream cannot tell), for rewriteCoordinateFormat.
+long writeGerberHeader(PlotState& plot, FILE* file, const std::string& title);
+// Writes the format block at `offset` over the one written first, with other
+// integer digits (its length does not change); false when the stream cannot
+// go there or the write fails. The position is then no longer the end.
+bool rewriteCoordinateFormat(FILE* file, long offset, int integerDigits);
 std::string formatPlotTime(const struct tm& t);
 
 // The path of a layer's file: the library's directory, its base name, "_",

@@ -1,6 +1,5 @@
 #include "plot/gerber_primitives.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,26 +20,32 @@ int32_t toPlotUnits(double inches) {
   return static_cast<int32_t>(n);
 }
 
-int64_t magnitude(double inches) {
-  int64_t n = toPlotUnits(inches);
-  return n < 0 ? -n : n;
-}
-
 // Size of the blocks a layer's text is written in.
 constexpr size_t LAYER_BLOCK = size_t(1) << 16;
 
+// The header's "leading zeros omitted": the axis letter, then plain decimal
+// with its sign.
+char* putAxis(char* out, char axis, int32_t units) {
+  *out++ = axis;
+  return putSigned(out, units);
+}
+
+// One coordinate of a command line, noting how far out it reaches.
+char* putCoordinate(char* out, char axis, double inches, LayerFile& file) {
+  const int32_t units = toPlotUnits(inches);
+  const int64_t magnitude = units < 0 ? -int64_t(units) : int64_t(units);
+  if (magnitude > file.reach) file.reach = magnitude;
+  return file.measuring ? out : putAxis(out, axis, units);
+}
+
 // One command line: the wanted coordinates, then the three-character code.
-// A dry run writes nothing, only notes how far out the coordinates reach, and
-// counts the line as written.
+// Every line notes in the file's `reach` how far out its coordinates go. A
+// dry run writes nothing and counts the line as written.
 int writeCommand(LayerFile& file, double x, double y, int which, const char* code) {
   char line[COORDINATES_ROOM + 8];
   char* end = line;
-  if (!file.measuring) {
-    end = putCoordinates(line, x, y, which);
-  } else {
-    if (which & COORD_X) file.reach = std::max(file.reach, magnitude(x));
-    if (which & COORD_Y) file.reach = std::max(file.reach, magnitude(y));
-  }
+  if (which & COORD_X) end = putCoordinate(end, 'X', x, file);
+  if (which & COORD_Y) end = putCoordinate(end, 'Y', y, file);
   if (!file.file) return 1;
   memcpy(end, code, 3);
   end[3] = '*';
@@ -101,15 +106,8 @@ std::string formatCoordinates(double x, double y, int which) {
 }
 
 char* putCoordinates(char* out, double x, double y, int which) {
-  // The header's "leading zeros omitted": plain decimal with its sign.
-  if (which & COORD_X) {
-    *out++ = 'X';
-    out = putSigned(out, toPlotUnits(x));
-  }
-  if (which & COORD_Y) {
-    *out++ = 'Y';
-    out = putSigned(out, toPlotUnits(y));
-  }
+  if (which & COORD_X) out = putAxis(out, 'X', toPlotUnits(x));
+  if (which & COORD_Y) out = putAxis(out, 'Y', toPlotUnits(y));
   return out;
 }
 

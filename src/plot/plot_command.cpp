@@ -128,25 +128,55 @@ void startPlacing(PlotState& plot, const Library& library) {
   resetPlotCounts(plot, library);
 }
 
-// The coordinate format must hold the farthest coordinate the plot writes,
-// so before any file is made the whole plot is drawn once without files,
-// measuring the layers that will have one.
+// The farthest coordinate written in any layer, the sheet frame included.
+int64_t farthestReach(const LayerFile (&files)[PLOT_LAYER_COUNT]) {
+  int64_t reach = 0;
+  for (const LayerFile& layerFile : files) reach = std::max(reach, layerFile.reach);
+  return reach;
+}
+
+// The integer digits of the coordinate format, found by drawing the whole
+// plot once without files on the layers that have apertures. The layer files
+// are left alone.
 int integerDigitsNeeded(PlotState& plot, const Library& library, const Words& words,
                         size_t firstPattern) {
+  LayerFile measured[PLOT_LAYER_COUNT];
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
-    plot.layerFiles[layer] = LayerFile();
-    plot.layerFiles[layer].measuring = !plot.apertureLists[layer].entries.empty();
+    measured[layer].measuring = !plot.apertureLists[layer].entries.empty();
   }
   startPlacing(plot, library);
-  GerberCanvas measure(plot.layerFiles);
+  GerberCanvas measure(measured);
   plotSelection(plot, measure, library, words, firstPattern, false);
   drawSheetFrame(plot, measure);
-  int64_t reach = 0;
-  for (LayerFile& layerFile : plot.layerFiles) {
-    reach = std::max(reach, layerFile.reach);
-    layerFile = LayerFile();
+  return integerDigitsFor(farthestReach(measured));
+}
+
+// Whether every open layer file can go back to its header (a pipe or a
+// terminal cannot).
+bool layerFilesRewritable(const PlotState& plot) {
+  for (const LayerFile& layerFile : plot.layerFiles) {
+    if (layerFile.file && ftell(layerFile.file.get()) < 0) return false;
   }
-  return integerDigitsFor(reach);
+  return true;
+}
+
+// The coordinate format must hold the farthest coordinate the plot writes,
+// which only the drawing shows. The headers get the fewest integer digits
+// and each file's format is written again as it is closed. A plot that will
+// not be drawn (a layer file could not be created), or whose files cannot be
+// rewritten, is drawn once without files first to find it.
+void settleCoordinateFormat(PlotState& plot, const LayerFilesMade& files,
+                            const Library& library, const Words& words, size_t firstPattern) {
+  plot.coordinateIntegerDigits = integerDigitsFor(0);
+  plot.formatSettledAtClose = files.failed == 0 && layerFilesRewritable(plot);
+  if (files.created == 0 || plot.formatSettledAtClose) return;
+  try {
+    plot.coordinateIntegerDigits = integerDigitsNeeded(plot, library, words, firstPattern);
+  } catch (const std::bad_alloc&) {
+    // Nothing is written in the files yet: they go as if never made.
+    for (LayerFile& layerFile : plot.layerFiles) layerFile = LayerFile();
+    throw;
+  }
 }
 
 // Reads the switches, collects the apertures and measures the rows of the
@@ -192,8 +222,9 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
   if (firstPattern > words.size()) return;
   const Library& library = session.openLibrary;
   if (aperturesFit(plot)) {
-    plot.coordinateIntegerDigits = integerDigitsNeeded(plot, library, words, firstPattern);
-    const LayerFilesMade files = createLayerFiles(plot);
+    const LayerFilesMade files = openLayerFiles(plot);
+    settleCoordinateFormat(plot, files, library, words, firstPattern);
+    writeLayerHeaders(plot);
     startPlacing(plot, library);
     if (files.created == 0 && files.failed == 0) {
       out("\n  Nothing to plot...");
@@ -323,6 +354,7 @@ void closeLayerFiles(PlotState& plot) {
   // written whole, so that no layer file of a failed plot looks like a
   // good one.
   bool allWritten = true;
+  const int integerDigits = integerDigitsFor(farthestReach(plot.layerFiles));
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
@@ -331,6 +363,11 @@ void closeLayerFiles(PlotState& plot) {
     // (a full disk, say) is incomplete.
     bool written = flushLayer(layerFile);
     FILE* file = layerFile.file.get();
+    // Every layer file holds the same format, the one the whole plot needs.
+    if (written && plot.formatSettledAtClose &&
+        integerDigits != plot.coordinateIntegerDigits) {
+      written = rewriteCoordinateFormat(file, layerFile.formatOffset, integerDigits);
+    }
     if (layerFile.output) {
       written = layerFile.output->finish(layerFile.file) && written;
     } else {

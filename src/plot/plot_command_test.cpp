@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 
 #include "library/console.h"
 #include "testing/test_support.h"
@@ -225,6 +226,69 @@ TEST_F(PlotFixture, CoordinateFormatHoldsTheFarthestCoordinateOfThePlot) {
           << c.pinX << " " << layer << "\n" << text;
     }
     EXPECT_NE(fileText(dir + "parts_Top.gbr").find(c.farthest), std::string::npos) << c.pinX;
+  }
+}
+
+// The farthest coordinate of any layer sets the format of every layer file,
+// also of an aborted plot, whose files hold no drawing.
+TEST_F(PlotFixture, EveryLayerFileHoldsTheFormatOfTheFarthestLayer) {
+  // Only the Bottom layer reaches beyond 100 inches: an unnamed pad far out
+  // on the bottom side.
+  Pin far;
+  far.x = 149.95;
+  far.pads[SLOT_BOTTOM_PAD].shape = SHAPE_RECT;
+  far.pads[SLOT_BOTTOM_PAD].width = 0.05;
+  add("A1").pins.push_back(far);
+  add("B1");
+  plot({"*"});
+  const std::vector<std::string> names = files();
+  ASSERT_EQ(names, (std::vector<std::string>{"parts_BSilk.gbr", "parts_Bottom.gbr",
+                                             "parts_Silk.gbr", "parts_Top.gbr"}));
+  const std::regex farCoordinate("[XY]-?[0-9]{9}");
+  for (const std::string& name : names) {
+    const std::string text = fileText(dir + name);
+    EXPECT_NE(text.find("\n%FSLAX36Y36*%\n%MOIN*%\n"), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(std::regex_search(text, farCoordinate), name == "parts_Bottom.gbr") << name;
+  }
+
+  std::system(("rm -f '" + dir + "'*.gbr").c_str());
+  ASSERT_EQ(mkdir((dir + "parts_Top.gbr").c_str(), 0755), 0);
+  EXPECT_NE(plot({"*"}).find("Plot aborted\n"), std::string::npos);
+  for (const char* name : {"parts_BSilk.gbr", "parts_Bottom.gbr", "parts_Silk.gbr"}) {
+    const std::string text = fileText(dir + name);
+    EXPECT_NE(text.find("\n%FSLAX36Y36*%\n"), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(text.find("D0"), std::string::npos) << name;
+  }
+}
+
+// The format of a plot reaching 100 inches or more is written again as a
+// file is closed; that write can fail like any other.
+TEST_F(PlotFixture, AFailedRewriteOfTheFormatIsALostWrite) {
+  add("A1").pins[0].x = 149.95;
+  plot({"*"});
+  const size_t topSize = fileText(dir + "parts_Top.gbr").size();
+  const size_t silkSize = fileText(dir + "parts_Silk.gbr").size();
+  const size_t format = strlen("%FSLAX36Y36*%");
+  test_support::writeFile(dir + "parts_Top.gbr", "earlier top");
+  test_support::writeFile(dir + "parts_Silk.gbr", "earlier silk");
+  // At its file's size a limit lets the drawing through and stops the
+  // rewrite; the format's length more lets everything through.
+  for (size_t limit : {topSize, silkSize, std::max(topSize, silkSize) + format}) {
+    platform::WriteFaults faults;
+    faults.failWritesAfter = static_cast<long long>(limit);
+    platform::setWriteFaults(faults);
+    const std::string console = plot({"*"});
+    platform::setWriteFaults({});
+    if (limit > std::max(topSize, silkSize)) {
+      EXPECT_EQ(console.find("Unable to write"), std::string::npos) << console;
+      EXPECT_NE(fileText(dir + "parts_Top.gbr").find("\n%FSLAX36Y36*%\n"), std::string::npos);
+      EXPECT_EQ(fileText(dir + "parts_Silk.gbr").size(), silkSize);
+    } else {
+      EXPECT_NE(console.find("Unable to write"), std::string::npos) << limit << console;
+      EXPECT_EQ(fileText(dir + "parts_Top.gbr"), "earlier top") << limit;
+      EXPECT_EQ(fileText(dir + "parts_Silk.gbr"), "earlier silk") << limit;
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"parts_Silk.gbr", "parts_Top.gbr"})) << limit;
   }
 }
 

@@ -103,10 +103,13 @@ struct LayerFile {
   std::unique_ptr<char[]> pending;
   size_t pendingSize = 0;
   bool writeFailed = false;
-  // A dry run draws without a file and only notes in `reach` the largest
-  // coordinate, in plot units and without its sign, that the drawing writes.
+  // The largest coordinate, in plot units and without its sign, that the
+  // drawing has written; a dry run draws without a file and only notes it.
   bool measuring = false;
   int64_t reach = 0;
+  // Where the header's coordinate format block starts in the file, so that
+  // its integer digits can be rewritten (-1: the stream cannot tell).
+  long formatOffset = -1;
   int currentDcode = 0;
   double currentX = POINT_UNSET;
   double currentY = POINT_UNSET;
@@ -137,9 +140,12 @@ struct PlotState {
   ApertureList apertureLists[PLOT_LAYER_COUNT];
   int framePenDcode = 0;
   int titlePenDcode = 0;
-  // Integer digits of the coordinate format, enough for the farthest
-  // coordinate of the plot.
+  // Integer digits of the coordinate format the headers are written with.
+  // When `formatSettledAtClose`, that is the fewest, and closeLayerFiles
+  // writes each file's format again with what the farthest coordinate of the
+  // plot needs; otherwise a dry run of the plot found it beforehand.
   int coordinateIntegerDigits = 2;
+  bool formatSettledAtClose = false;
   SheetLayout layout;
   // By index into the open library: the apertures of each selected
   // footprint, and how often it has been measured or placed in this pass.
