@@ -65,7 +65,7 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
                                          : SLOT_BOTTOM_PAD;
   Pad& pad = pin.pads[slot];
   if (side == Copper::Inner) pad.connect = 0;
-  unsigned read = valuesRead(scanValues(values, "%u %lf %lf %lf %lf %u", &pad.shape, &pad.width,
+  unsigned read = valuesRead(scanValues(values, &pad.shape, &pad.width,
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
     if (side == Copper::Bottom) {
@@ -140,7 +140,7 @@ bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const Ma
                  const char* values) {
   Pad& pad = pin.pads[record.slot];
   unsigned read = valuesRead(
-      scanValues(values, "%u %lf %lf %lf %lf", &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
+      scanValues(values, &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
   if (read < 5) {
     error(load, footprint,
           missingParameters(formatText("%s record", record.name).c_str(), 5, read));
@@ -220,7 +220,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   }
   if (*cursor != '\0') ++cursor;  // the blank after the name
   unsigned read =
-      valuesRead(scanValues(cursor, "%lf %lf %lf %u", &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
+      valuesRead(scanValues(cursor, &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
   if (read < 4) {
     error(load, footprint, missingParameters("pin record", 4, read));
     return false;
@@ -269,7 +269,7 @@ int readPinName(std::string& destination, const char*& cursor, size_t size) {
 
 void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   uint32_t count = 0;
-  if (valuesRead(scanValues(afterKeyword, "%u", &count)) < 1) {
+  if (valuesRead(scanValues(afterKeyword, &count)) < 1) {
     error(load, footprint, missingParameters("n_pins record", 1, 0));
     return;
   }
