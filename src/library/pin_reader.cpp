@@ -157,21 +157,20 @@ bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const Ma
 }
 
 // One line of a pin's pad section that is neither a pin line nor blank.
-bool readPadRecord(LoadState& load, const Footprint& footprint, Pin& pin, const char* line) {
-  std::string buffer;
-  const char* head = keywordPart(line, buffer);
+bool readPadRecord(LoadState& load, const Footprint& footprint, Pin& pin, const char* line,
+                   const KeywordLine& keys) {
   const char* values;
-  if ((values = valuesAfter(line, head, "top_pad:"))) {
+  if ((values = keys.after("top_pad:"))) {
     return readCopperPad(load, footprint, pin, Copper::Top, values);
   }
-  if ((values = valuesAfter(line, head, "inner_pad:"))) {
+  if ((values = keys.after("inner_pad:"))) {
     return readCopperPad(load, footprint, pin, Copper::Inner, values);
   }
-  if ((values = valuesAfter(line, head, "bottom_pad:"))) {
+  if ((values = keys.after("bottom_pad:"))) {
     return readCopperPad(load, footprint, pin, Copper::Bottom, values);
   }
   for (const MaskRecord& record : MASK_RECORDS) {
-    if ((values = valuesAfter(line, head, record.keyword))) {
+    if ((values = keys.after(record.keyword, strlen(record.keyword)))) {
       return readMaskPad(load, footprint, pin, record, values);
     }
   }
@@ -204,8 +203,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
     error(load, footprint, "blank line while reading pins");
     return false;
   }
-  std::string buffer;
-  const char* cursor = valuesAfter(line, keywordPart(line, buffer), "pin:");
+  const char* cursor = KeywordLine(line).after("pin:");
   if (!cursor) {
     error(load, footprint, "bad pin record");
     return false;
@@ -240,12 +238,12 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   for (;;) {
     const char* padLine = readPinSectionLine(reader);
     if (!padLine) return true;
-    std::string padBuffer;
-    if (textAfter(keywordPart(padLine, padBuffer), "pin:") || isBlank(padLine)) {
+    const KeywordLine keys(padLine);
+    if (keys.after("pin:") || isBlank(padLine)) {
       pushBackLine(reader);
       return true;
     }
-    if (!readPadRecord(load, footprint, pin, padLine)) return false;
+    if (!readPadRecord(load, footprint, pin, padLine, keys)) return false;
   }
 }
 

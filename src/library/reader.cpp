@@ -307,9 +307,8 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       footprint.polylines.pop_back();
       return false;
     }
-    std::string buffer;
-    const char* head = keywordPart(cornerLine, buffer);
-    if (const char* cornerValues = valuesAfter(cornerLine, head, "next_corner:")) {
+    const KeywordLine keys(cornerLine);
+    if (const char* cornerValues = keys.after("next_corner:")) {
       Corner& corner = polyline.corners[i];
       unsigned got =
           valuesRead(scanValues(cornerValues, &corner.x, &corner.y, &corner.sideStyle));
@@ -322,7 +321,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       corner.y *= load.unitFactor;
       continue;
     }
-    const char* closeValues = valuesAfter(cornerLine, head, "close_polyline:");
+    const char* closeValues = keys.after("close_polyline:");
     if (closeValues && i + 1 == counted) {
       if (valuesRead(scanValues(closeValues, &polyline.closeStyle)) < 1) {
         error(load, footprint, missingParameters("close_polyline record", 1, 0));
@@ -345,25 +344,24 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
 // quote wins over all.
 bool readHeaderRecord(LoadState& load, Footprint& footprint, const char* line,
                       const char* trimmed) {
-  std::string buffer;
-  const char* head = keywordPart(line, buffer);
+  const KeywordLine keys(line);
   const char* values;
-  if (strstr(head, "name:")) return readName(load, footprint, line, trimmed);
-  if (strstr(head, "author:")) {
+  if (keys.after("name:")) return readName(load, footprint, line, trimmed);
+  if (keys.after("author:")) {
     readQuotedField(footprint.author, line);
     return true;
   }
-  if (strstr(head, "source:")) {
+  if (keys.after("source:")) {
     readQuotedField(footprint.source, line);
     return true;
   }
-  if (strstr(head, "description:")) {
+  if (keys.after("description:")) {
     readQuotedField(footprint.description, line);
     return true;
   }
-  if (strstr(head, "units:")) return readUnits(load, footprint, line, trimmed);
-  if ((values = valuesAfter(line, head, "sel_rect:"))) return readSelRect(load, footprint, values);
-  if ((values = valuesAfter(line, head, "ref_text:"))) {
+  if (keys.after("units:")) return readUnits(load, footprint, line, trimmed);
+  if ((values = keys.after("sel_rect:"))) return readSelRect(load, footprint, values);
+  if ((values = keys.after("ref_text:"))) {
     return readTextPlacement(load, footprint, values, false);
   }
   if (startsWith(trimmed, "value_text:")) {
@@ -376,8 +374,8 @@ bool readHeaderRecord(LoadState& load, Footprint& footprint, const char* line,
     return readAdhesive(load, footprint, trimmed + strlen("adhesive:"));
   }
   if (startsWith(trimmed, "text:")) return readText(load, footprint, line);
-  if (strstr(head, "outline_polyline:")) return readPolyline(load, footprint, line);
-  if ((values = valuesAfter(line, head, "n_pins:"))) {
+  if (keys.after("outline_polyline:")) return readPolyline(load, footprint, line);
+  if ((values = keys.after("n_pins:"))) {
     readPins(load, footprint, values);
     return false;  // the pins are the footprint's last section
   }
