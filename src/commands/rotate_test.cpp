@@ -56,7 +56,7 @@ Footprint& addFull(Library& library, const std::string& name) {
   pin.name = "1";
   pin.x = 0.1;
   pin.angle = 300;
-  pin.pads[SLOT_TOP_PAD] = Pad{SHAPE_RECT, 0.02, 0.03, 0.04, 0, 0};
+  pin.pads.slot(SLOT_TOP_PAD) = test_support::pad(SHAPE_RECT, 0.02, 0.03, 0.04);
   fp.pins.push_back(pin);
   return fp;
 }

@@ -149,7 +149,7 @@ TEST_F(SaveTest, RefusalsChangeNothing) {
          f.pins[0].holeDiameter = f.pins[1].holeDiameter = 0.04;
          f.pins[1].name = "2";
          f.pins[1].hasTopPad = 1;
-         f.pins[1].pads[SLOT_TOP_PAD] = test_support::pad(SHAPE_ROUND, 1e100, 1e100);
+         f.pins[1].pads.slot(SLOT_TOP_PAD) = test_support::pad(SHAPE_ROUND, 1e100, 1e100);
        },
        "", "\n  \"R1\" pin \"2\" top_pad record is too long for a library line, nothing saved\n"},
       {"Save As to the library's own path", [](SaveTest&) {}, "@/lib", "\n  Names match!"},
@@ -270,7 +270,7 @@ void makeLarger(Library& library) {
     for (size_t i = 0; i < footprint.pins.size(); ++i) {
       footprint.pins[i].name = std::to_string(i + 1);
       footprint.pins[i].holeDiameter = 0.04;
-      footprint.pins[i].pads[SLOT_TOP_PAD] = test_support::pad(SHAPE_ROUND, 0.06);
+      footprint.pins[i].pads.slot(SLOT_TOP_PAD) = test_support::pad(SHAPE_ROUND, 0.06);
     }
   }
 }

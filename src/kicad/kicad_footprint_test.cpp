@@ -30,10 +30,10 @@ TEST(KicadFootprint, OctagonIsARegularChamferedSquareAndAGrownOneItsOwnMaskPad) 
   Pin pin;
   pin.name = "1";
   pin.hasTopPad = 1;
-  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_OCTAGON, 0.05);
+  pin.pads.slot(SLOT_TOP_PAD) = pad(SHAPE_OCTAGON, 0.05);
   pin.flags = PIN_TOP_MASK | PIN_TOP_PASTE;
-  pin.pads[SLOT_TOP_MASK] = pad(SHAPE_OCTAGON, 0.054);
-  pin.pads[SLOT_TOP_PASTE] = pad(SHAPE_OCTAGON, 0.05);
+  pin.pads.slot(SLOT_TOP_MASK) = pad(SHAPE_OCTAGON, 0.054);
+  pin.pads.slot(SLOT_TOP_PASTE) = pad(SHAPE_OCTAGON, 0.05);
   const std::string text = kicad::exportFootprint(withPin(pin), "T").text;
   EXPECT_NE(text.find("(pad \"1\" smd rect (at 0 0) (size 1.27 1.27) (layers \"F.Cu\" \"F.Paste\") "
                       "(chamfer_ratio 0.2928932188134524) (chamfer top_left top_right "
@@ -67,9 +67,9 @@ TEST(KicadFootprint, MasksAreMarginsWhereTheShapeIsThePadGrown) {
     Pin pin;
     pin.name = "1";
     pin.hasTopPad = 1;
-    pin.pads[SLOT_TOP_PAD] = c.copper;
+    pin.pads.slot(SLOT_TOP_PAD) = c.copper;
     pin.flags = PIN_TOP_MASK;
-    pin.pads[SLOT_TOP_MASK] = c.mask;
+    pin.pads.slot(SLOT_TOP_MASK) = c.mask;
     const std::string text = kicad::exportFootprint(withPin(pin), "T").text;
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
   }
@@ -80,9 +80,9 @@ TEST(KicadFootprint, DifferingCopperBecomesPadsOfOneNumberAndAWarning) {
   pin.name = "7";
   pin.holeDiameter = 0.03;
   pin.hasTopPad = pin.hasInnerPad = pin.hasBottomPad = 1;
-  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_SQUARE, 0.06);
-  pin.pads[SLOT_INNER_PAD] = pad(SHAPE_ROUND, 0.05);
-  pin.pads[SLOT_BOTTOM_PAD] = pad(SHAPE_ROUND, 0.05);
+  pin.pads.slot(SLOT_TOP_PAD) = pad(SHAPE_SQUARE, 0.06);
+  pin.pads.slot(SLOT_INNER_PAD) = pad(SHAPE_ROUND, 0.05);
+  pin.pads.slot(SLOT_BOTTOM_PAD) = pad(SHAPE_ROUND, 0.05);
   const kicad::ExportedFootprint out = kicad::exportFootprint(withPin(pin), "T");
   EXPECT_NE(out.text.find("(pad \"7\" thru_hole circle (at 0 0) (size 1.27 1.27) (drill 0.762) "
                           "(layers \"*In.Cu\" \"B.Cu\"))"),
@@ -95,7 +95,7 @@ TEST(KicadFootprint, DifferingCopperBecomesPadsOfOneNumberAndAWarning) {
   EXPECT_NE(out.warnings[0].find("pins 7;"), std::string::npos);
 
   // The same pads everywhere: one pad on every copper layer, no warning.
-  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, 0.05);
+  pin.pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUND, 0.05);
   const kicad::ExportedFootprint same = kicad::exportFootprint(withPin(pin), "T");
   EXPECT_EQ(count(same.text, "(pad "), 1);
   EXPECT_NE(same.text.find("(layers \"*.Cu\")"), std::string::npos);
@@ -148,8 +148,8 @@ TEST(KicadFootprint, WarnsAboutWhatKicadCannotHold) {
   Pin smt;
   smt.name = "S";
   smt.hasTopPad = smt.hasInnerPad = 1;
-  smt.pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, 0.03);
-  smt.pads[SLOT_INNER_PAD] = pad(SHAPE_ROUND, 0.03);
+  smt.pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUND, 0.03);
+  smt.pads.slot(SLOT_INNER_PAD) = pad(SHAPE_ROUND, 0.03);
   smt.flags = PIN_CONNECT;
   Pin bare;
   bare.name = "H";

@@ -73,8 +73,37 @@ inline uint32_t flipAngle(uint32_t a) { return (360u - a % 360u) % 360u; }
 // only, and only its two low bits are stored.
 struct Pad {
   uint32_t shape = 0;
-  double width = 0, len1 = 0, len2 = 0, radius = 0;
   uint32_t connect = 0;
+  double width = 0, len1 = 0, len2 = 0, radius = 0;
+};
+
+// The pad slots of a pin. Only the slots that were filled are stored (most
+// pins fill two or three of the seven); a slot not stored reads as an empty
+// pad, all values 0.
+class PadSet {
+ public:
+  PadSet() = default;
+  PadSet(const PadSet& other) { *this = other; }
+  PadSet& operator=(const PadSet& other);
+  PadSet(PadSet&&) noexcept = default;
+  PadSet& operator=(PadSet&&) noexcept = default;
+
+  const Pad& operator[](int slot) const {
+    return holds(slot) ? pads_[rank(slot)] : EMPTY;
+  }
+  // The slot to fill, stored (empty) first when it was not.
+  Pad& slot(int index);
+  bool holds(int slot) const { return (held_ >> slot & 1u) != 0; }
+  // Stores pads[s] for every slot s whose bit is set in `held`, and no other.
+  void assign(const Pad* pads, unsigned held);
+
+ private:
+  static const Pad EMPTY;
+  // Index of the slot among those stored.
+  int rank(int slot) const;
+
+  std::unique_ptr<Pad[]> pads_;
+  unsigned held_ = 0;
 };
 
 struct Pin {
@@ -84,7 +113,7 @@ struct Pin {
   uint32_t angle = 0;  // stored (flipped) form
   uint32_t hasTopPad = 0, hasInnerPad = 0, hasBottomPad = 0;
   uint32_t flags = 0;
-  Pad pads[PAD_SLOT_COUNT];
+  PadSet pads;
 };
 
 struct Corner {

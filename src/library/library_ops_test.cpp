@@ -53,7 +53,7 @@ Footprint& addEveryField(Library& library, const std::string& name) {
   pin.hasTopPad = pin.hasInnerPad = pin.hasBottomPad = 1;
   pin.flags = PIN_TOP_MASK | PIN_CONNECT;
   for (int s = 0; s < PAD_SLOT_COUNT; ++s) {
-    pin.pads[s] = test_support::pad(SHAPE_RECT, 0.01 * (s + 1), 0.02, 0.03, 0.004, 1);
+    pin.pads.slot(s) = test_support::pad(SHAPE_RECT, 0.01 * (s + 1), 0.02, 0.03, 0.004, 1);
   }
   f.pins.push_back(pin);
   f.pins.push_back(Pin());
@@ -76,7 +76,7 @@ TEST(CopyFootprint, CopiesEveryFieldIntoItsOwnStorage) {
   ASSERT_TRUE(copyFootprint(destination, 0, source, 0));
   ASSERT_EQ(destination.count(), 2u);
   original.polylines[0].corners[1].x = 9;
-  original.pins[0].pads[SLOT_BOTTOM_PAD].width = 9;
+  original.pins[0].pads.slot(SLOT_BOTTOM_PAD).width = 9;
   original.texts[0].text = "changed";
   EXPECT_EQ(destination.footprints[0]->polylines[0].corners[1].x, 0.3);
   EXPECT_EQ(destination.footprints[0]->pins[0].pads[SLOT_BOTTOM_PAD].width, 0.05);

@@ -1,55 +1,29 @@
 #include "library/line_reader.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include "library/fatal.h"
 
 namespace {
 
-// The size of what is left of the stream, when it can be known, else 0: a
-// hint for one read of the whole, not a limit.
-size_t sizeLeft(FILE* stream) {
-  long start = ftell(stream);
-  if (start < 0 || fseek(stream, 0, SEEK_END) != 0) return 0;
-  long end = ftell(stream);
-  if (fseek(stream, start, SEEK_SET) != 0) return 0;
-  return end > start ? static_cast<size_t>(end - start) : 0;
-}
+// Bytes read from the file at a time.
+constexpr size_t BLOCK_SIZE = 256 * 1024;
 
 // Puts back the byte the last line's terminator replaced.
 void restoreTerminator(LineReader& reader) {
   if (reader.terminatorAt != std::string::npos) {
-    reader.data[reader.terminatorAt] = reader.terminatorByte;
+    reader.window[reader.terminatorAt] = reader.terminatorByte;
     reader.terminatorAt = std::string::npos;
   }
 }
 
-}  // namespace
-
-bool loadLines(LineReader& reader, FILE* stream) {
-  std::string data;
-  // One read of the known size; anything more (a file still growing, a
-  // pipe) is appended as it comes.
-  size_t expected = sizeLeft(stream);
-  size_t got = 0;
-  if (expected > 0) {
-    data.resize(expected);
-    got = fread(&data[0], 1, expected, stream);
-    data.resize(got);
-  }
-  if (got == expected) {
-    char chunk[65536];
-    size_t more;
-    while ((more = fread(chunk, 1, sizeof chunk, stream)) > 0) data.append(chunk, more);
-  }
-  bool ok = !ferror(stream);
-  // The file can be large: hand the bytes over rather than copy them.
-  loadLinesFromText(reader, std::string());
-  reader.data = std::move(data);
-  return ok;
-}
-
-void loadLinesFromText(LineReader& reader, const std::string& text) {
-  reader.data = text;
+void resetReader(LineReader& reader) {
+  reader.size = 0;
+  reader.base = 0;
+  reader.source = nullptr;
+  reader.readFailed = false;
   reader.position = 0;
   reader.lineNumber = 0;
   reader.pushedBack = false;
@@ -58,24 +32,92 @@ void loadLinesFromText(LineReader& reader, const std::string& text) {
   reader.lineStart = 0;
   reader.lineLength = 0;
   reader.terminatorAt = std::string::npos;
+  reader.heldFrom = std::string::npos;
+}
+
+// A window of `capacity` bytes holding the first `keep` bytes of the old one.
+void resizeWindow(LineReader& reader, size_t capacity, size_t keep) {
+  std::unique_ptr<char[]> grown;
+  try {
+    grown.reset(new char[capacity + 1]);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!grown) fatalError(FATAL_READ_FOOTPRINT);
+  if (keep > 0) memcpy(grown.get(), reader.window.get(), keep);
+  reader.window = std::move(grown);
+  reader.capacity = capacity;
+}
+
+// Moves the window on, keeping the unread bytes, the one before them (it
+// tells whether they continue a cut line) and all from a held mark, and
+// reads the next block of the file after them.
+void readMore(LineReader& reader) {
+  size_t keepFrom = reader.position;
+  if (reader.heldFrom != std::string::npos && reader.heldFrom - reader.base < keepFrom) {
+    keepFrom = reader.heldFrom - reader.base;
+  }
+  if (keepFrom > 0) --keepFrom;
+  const size_t kept = reader.size - keepFrom;
+  if (keepFrom > 0) memmove(reader.window.get(), reader.window.get() + keepFrom, kept);
+  reader.base += keepFrom;
+  reader.position -= keepFrom;
+  reader.lineStart = reader.lineStart >= keepFrom ? reader.lineStart - keepFrom : 0;
+  reader.size = kept;
+  if (reader.capacity - kept < BLOCK_SIZE) {
+    size_t capacity = reader.capacity < BLOCK_SIZE ? BLOCK_SIZE : reader.capacity;
+    while (capacity - kept < BLOCK_SIZE) capacity *= 2;
+    resizeWindow(reader, capacity, kept);
+  }
+  // stdio goes on reading until the request is met, the file ends or it
+  // fails: a short read is the end either way.
+  const size_t want = reader.capacity - kept;
+  const size_t got = fread(reader.window.get() + kept, 1, want, reader.source);
+  reader.size += got;
+  reader.window[reader.size] = '\0';
+  if (got < want) {
+    if (ferror(reader.source)) reader.readFailed = true;
+    reader.source = nullptr;
+  }
+}
+
+}  // namespace
+
+bool loadLines(LineReader& reader, FILE* stream) {
+  resetReader(reader);
+  if (!reader.window) resizeWindow(reader, 2 * BLOCK_SIZE, 0);
+  reader.window[0] = '\0';
+  reader.source = stream;
+  readMore(reader);
+  return !reader.readFailed;
+}
+
+void loadLinesFromText(LineReader& reader, const std::string& text) {
+  resetReader(reader);
+  resizeWindow(reader, text.size(), 0);
+  memcpy(reader.window.get(), text.data(), text.size());
+  reader.size = text.size();
+  reader.window[reader.size] = '\0';
 }
 
 const char* readLine(LineReader& reader) {
   if (reader.pushedBack) {
     reader.pushedBack = false;
-    if (reader.haveLine) return reader.data.c_str() + reader.lineStart;
+    if (reader.haveLine) return reader.window.get() + reader.lineStart;
   }
   restoreTerminator(reader);
-  std::string& data = reader.data;
+  // A piece is found within limit + 1 bytes (see below), so the window must
+  // hold that many unless the file ends sooner.
+  if (reader.source && reader.size - reader.position <= reader.limit + 1) readMore(reader);
+  char* const data = reader.window.get();
   size_t start = reader.position;
-  if (start >= data.size()) {
+  if (start >= reader.size) {
     reader.haveLine = false;
     return nullptr;
   }
   // The previous piece ended at the limit rather than at a line end.
-  bool continued = start > 0 && data[start - 1] != '\n';
-  const char* text = data.data() + start;
-  size_t left = data.size() - start;
+  bool continued = reader.base + start > 0 && data[start - 1] != '\n';
+  const char* text = data + start;
+  size_t left = reader.size - start;
   size_t limit = reader.limit;
   // A line feed counts when it comes within the limit, or right after it
   // when the CR before it is the last character the limit allows (a CR LF
@@ -98,7 +140,7 @@ const char* readLine(LineReader& reader) {
   // The line is returned in place: the byte after it becomes its
   // terminator until the next read puts it back.
   const size_t end = start + length;
-  if (end < data.size()) {
+  if (end < reader.size) {
     reader.terminatorAt = end;
     reader.terminatorByte = data[end];
     data[end] = '\0';
@@ -109,7 +151,7 @@ const char* readLine(LineReader& reader) {
   reader.lineNumber++;
   reader.haveLine = true;
   reader.continued = continued;
-  return data.c_str() + start;
+  return data + start;
 }
 
 void pushBackLine(LineReader& reader) {
@@ -120,14 +162,19 @@ bool isBareLineEnd(const LineReader& reader) {
   return reader.haveLine && reader.continued && reader.lineLength == 0;
 }
 
-LineMark markLines(const LineReader& reader) { return {reader.position, reader.lineNumber}; }
+LineMark markLines(LineReader& reader) {
+  LineMark mark{reader.base + reader.position, reader.lineNumber};
+  reader.heldFrom = mark.position;
+  return mark;
+}
 
 void returnToMark(LineReader& reader, const LineMark& mark) {
   // The last line stays as it was (and its terminator in place) until the
   // next read, which puts the byte back before it reads on from the mark.
-  reader.position = mark.position;
+  reader.position = mark.position - reader.base;
   reader.lineNumber = mark.lineNumber;
   reader.pushedBack = false;
+  reader.heldFrom = std::string::npos;
 }
 
 int readQuoted(std::string& destination, const char* text, size_t size) {

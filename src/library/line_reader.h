@@ -1,37 +1,52 @@
-// Reads library-format text a line at a time from a file held in memory.
+// Reads library-format text a line at a time, through a window of the file
+// that moves along it (or over a text held whole in memory).
 // A line is at most 127 characters; a longer one comes back in pieces, each
 // counted as a line. LF and CR LF both end a line; the CR directly before the
 // LF is not part of the line and does not count toward the limit.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 constexpr size_t LINE_READER_LIMIT = 127;
 
 struct LineReader {
-  std::string data;          // the whole file
-  size_t position = 0;       // next byte to read
+  // The window: `size` bytes of the file from offset `base` on, followed by a
+  // terminator. A file is read into it block by block as the lines are used,
+  // so memory stays the size of a block whatever the size of the file.
+  std::unique_ptr<char[]> window;
+  size_t size = 0;
+  size_t capacity = 0;       // bytes the window can hold, its terminator not counted
+  size_t base = 0;           // file offset of window[0]
+  FILE* source = nullptr;    // where more of the file comes from, or null at its end
+  bool readFailed = false;   // reading the file failed before its end
+  size_t position = 0;       // next byte to read, in the window
   unsigned lineNumber = 0;   // lines read so far
   bool pushedBack = false;   // the next read returns the last line again
   bool haveLine = false;     // a line was read and not gone back over
   bool continued = false;    // the last line is the rest of a line cut at the limit
-  // The last line read, in place in `data`: the byte after it is replaced by
-  // a terminator (kept in terminatorByte) until the next read.
+  // The last line read, in place in the window: the byte after it is replaced
+  // by a terminator (kept in terminatorByte) until the next read.
   size_t lineStart = 0;
   size_t lineLength = 0;
   size_t terminatorAt = std::string::npos;
   char terminatorByte = 0;
+  // File offset a mark holds in the window until it is returned to.
+  size_t heldFrom = std::string::npos;
   size_t limit = LINE_READER_LIMIT;
 };
 
 // Position a later read can go back to (the polyline reader's two passes).
+// From the mark until it is returned to, the window keeps every byte read.
 struct LineMark {
-  size_t position;
+  size_t position;  // file offset
   unsigned lineNumber;
 };
 
-// Reads the whole stream into the reader and resets it. False on a read error.
+// Starts reading `stream`, which must stay open while lines are read. False
+// when it cannot be read at all (a directory, say); a read error later on
+// ends the lines there and sets readFailed.
 bool loadLines(LineReader& reader, FILE* stream);
 void loadLinesFromText(LineReader& reader, const std::string& text);
 
@@ -45,7 +60,7 @@ void pushBackLine(LineReader& reader);
 // line end is left, so it is not a blank line of the file.
 bool isBareLineEnd(const LineReader& reader);
 
-LineMark markLines(const LineReader& reader);
+LineMark markLines(LineReader& reader);
 void returnToMark(LineReader& reader, const LineMark& mark);
 
 // Copies the text after the first double quote of `text`, up to the next

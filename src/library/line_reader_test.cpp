@@ -100,6 +100,71 @@ TEST(ReadLine, ReturnToMarkRestoresPositionAndLineNumber) {
   EXPECT_EQ(reader.lineNumber, 2u);
 }
 
+namespace {
+
+// The pieces of `text` read from a file, through the moving window.
+std::vector<Piece> readAllFromFile(const std::string& text) {
+  FILE* file = tmpfile();
+  EXPECT_NE(file, nullptr);
+  fwrite(text.data(), 1, text.size(), file);
+  rewind(file);
+  LineReader reader;
+  EXPECT_TRUE(loadLines(reader, file));
+  std::vector<Piece> pieces;
+  while (const char* line = readLine(reader)) {
+    pieces.push_back({line, reader.lineNumber, isBareLineEnd(reader)});
+  }
+  EXPECT_FALSE(reader.readFailed);
+  fclose(file);
+  return pieces;
+}
+
+// Lines of every length from 0 to 300 in turn, LF and CR LF, so that line
+// ends, cut lines and CR LF pairs fall on every side of a block boundary.
+std::string manyLines(size_t bytes) {
+  std::string text;
+  for (unsigned i = 0; text.size() < bytes; ++i) {
+    text.append(i % 301, static_cast<char>('a' + i % 26));
+    text += i % 3 == 0 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(ReadLine, AFileReadsAsTheSameTextHeldWhole) {
+  const std::string text = manyLines(3 * 1024 * 1024);
+  std::vector<Piece> whole = readAll(text), fromFile = readAllFromFile(text);
+  ASSERT_EQ(fromFile.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    ASSERT_EQ(fromFile[i].text, whole[i].text) << "piece " << i;
+    ASSERT_EQ(fromFile[i].lineNumber, whole[i].lineNumber) << "piece " << i;
+    ASSERT_EQ(fromFile[i].bareLineEnd, whole[i].bareLineEnd) << "piece " << i;
+  }
+}
+
+// A mark keeps every line after it in the window, however far the reading
+// goes before it returns: both passes read the same lines.
+TEST(ReadLine, AMarkHoldsTheWindowAcrossBlocks) {
+  const std::string text = "head\n" + manyLines(2 * 1024 * 1024) + "tail\n";
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  fwrite(text.data(), 1, text.size(), file);
+  rewind(file);
+  LineReader reader;
+  ASSERT_TRUE(loadLines(reader, file));
+  EXPECT_STREQ(readLine(reader), "head");
+  LineMark mark = markLines(reader);
+  std::vector<std::string> first, second;
+  while (const char* line = readLine(reader)) first.push_back(line);
+  returnToMark(reader, mark);
+  EXPECT_EQ(reader.lineNumber, 1u);
+  while (const char* line = readLine(reader)) second.push_back(line);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(first.back(), "tail");
+  fclose(file);
+}
+
 TEST(ReadQuoted, Table) {
   struct Case {
     const char* text;

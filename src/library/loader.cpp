@@ -54,18 +54,9 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
   // A stream that opens but cannot be read (a directory, say) counts as a
-  // file that cannot be opened, not as an empty library.
-  bool readable = false;
-  try {
-    readable = loadLines(load.reader, stream.get());
-  } catch (const std::bad_alloc&) {
-    // The file is held in memory while it is read: no room for it is the
-    // same exhaustion as no room for its footprints.
-    stream.reset();
-    fatalError(FATAL_READ_FOOTPRINT);
-  }
-  stream.reset();
-  if (!readable) return -1;
+  // file that cannot be opened, not as an empty library. The file is read
+  // as its lines are used, so it stays open until the reading ends.
+  if (!loadLines(load.reader, stream.get())) return -1;
   if (listener) {
     load.listener = listener;
     listener->load = &load;
@@ -74,10 +65,17 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
     load.errorStream = g_openErrorList.get();
   }
   uint32_t read = readLibrary(load, library);
+  stream.reset();
   if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
   bool listWritten = static_cast<bool>(g_openErrorList);
   g_openErrorList.reset();
+  // A file that could not be read to its end is not taken for a library
+  // that ends there: saving it back would lose the rest.
+  if (load.reader.readFailed) {
+    library.footprints.clear();
+    return -1;
+  }
   if (load.stopCode != FATAL_NONE) {
     if (onStop == LoadStop::EndsProgram) fatalError(load.stopCode);
     std::string stop =

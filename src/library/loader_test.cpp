@@ -306,21 +306,22 @@ TEST(LoadLibrary, FlagsNamesAndCarriesErrorsIntoTheFootprints) {
 #ifndef KESTRIN_UNDER_SANITIZER
 namespace {
 
+// Exits 0 when the file loads as one footprint named END.
 void loadWithOneGigabyte(const char* name) {
   struct rlimit limit;
   limit.rlim_cur = limit.rlim_max = rlim_t{1} << 30;
   setrlimit(RLIMIT_AS, &limit);
   Library library;
   std::string path = name;
-  loadLibrary(path, library);
-  exit(0);
+  int read = loadLibrary(path, library);
+  exit(read == 1 && library.footprints[0]->name == "END" ? 0 : 2);
 }
 
 }  // namespace
 
-// A file too large to hold in memory ends the load through the fatal exit
-// (which removes the work files), not through an uncaught exception.
-TEST(LoadLibraryDeathTest, FileLargerThanMemoryIsAFatalError) {
+// The file is read through a window that moves along it, so a file larger
+// than the memory allowed loads whole: the footprint at its end is found.
+TEST(LoadLibraryDeathTest, FileLargerThanMemoryLoads) {
   // Forked at the assertion, so the child never makes a scratch directory of
   // its own (which its exit would leave behind).
   GTEST_FLAG_SET(death_test_style, "fast");
@@ -328,10 +329,11 @@ TEST(LoadLibraryDeathTest, FileLargerThanMemoryIsAFatalError) {
   {
     platform::File big(fopen("huge.fpl", "w"));
     ASSERT_NE(big, nullptr);
-    ASSERT_EQ(ftruncate(fileno(big.get()), off_t{1} << 31), 0);  // sparse: no disk used
+    // Sparse, so no disk is used: 2 GiB of NUL bytes, then the footprint.
+    ASSERT_EQ(fseeko(big.get(), off_t{1} << 31, SEEK_SET), 0);
+    ASSERT_GT(fputs("\nname: \"END\"\n", big.get()), 0);
   }
-  EXPECT_EXIT(loadWithOneGigabyte("huge.fpl"), testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(loadWithOneGigabyte("huge.fpl"), testing::ExitedWithCode(0), "");
 }
 #endif
 

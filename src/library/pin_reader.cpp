@@ -55,17 +55,29 @@ bool isEmptySmtPad(const Pin& pin, const Pad& pad) {
 
 enum class Copper { Top, Inner, Bottom };
 
+// A pin's pads while its section is read, every slot at hand; the pin keeps
+// the slots its records filled once the section ends.
+struct PadsRead {
+  Pad pads[PAD_SLOT_COUNT];
+  unsigned held = 0;
+
+  Pad& slot(int index) {
+    held |= 1u << index;
+    return pads[index];
+  }
+};
+
 // top_pad, inner_pad and bottom_pad read alike but differ in what a short
 // record does to the slot, which checks they make and in which order.
-bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper side,
-                   const char* values) {
+bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, PadsRead& pads,
+                   Copper side, const char* values) {
   const double factor = load.unitFactor;
   PadSlot slot = side == Copper::Top     ? SLOT_TOP_PAD
                  : side == Copper::Inner ? SLOT_INNER_PAD
                                          : SLOT_BOTTOM_PAD;
-  Pad& pad = pin.pads[slot];
+  Pad& pad = pads.slot(slot);
   if (side == Copper::Inner) pad.connect = 0;
-  unsigned read = valuesRead(scanValues(values, "%u %lf %lf %lf %lf %u", &pad.shape, &pad.width,
+  unsigned read = valuesRead(scanValues(values, &pad.shape, &pad.width,
                                     &pad.len1, &pad.len2, &pad.radius, &pad.connect));
   if (read < 4) {
     if (side == Copper::Bottom) {
@@ -136,11 +148,11 @@ bool readCopperPad(LoadState& load, const Footprint& footprint, Pin& pin, Copper
   return false;
 }
 
-bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const MaskRecord& record,
-                 const char* values) {
-  Pad& pad = pin.pads[record.slot];
+bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, PadsRead& pads,
+                 const MaskRecord& record, const char* values) {
+  Pad& pad = pads.slot(record.slot);
   unsigned read = valuesRead(
-      scanValues(values, "%u %lf %lf %lf %lf", &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
+      scanValues(values, &pad.shape, &pad.width, &pad.len1, &pad.len2, &pad.radius));
   if (read < 5) {
     error(load, footprint,
           missingParameters(formatText("%s record", record.name).c_str(), 5, read));
@@ -157,27 +169,26 @@ bool readMaskPad(LoadState& load, const Footprint& footprint, Pin& pin, const Ma
 }
 
 // One line of a pin's pad section that is neither a pin line nor blank.
-bool readPadRecord(LoadState& load, const Footprint& footprint, Pin& pin, const char* line) {
-  std::string buffer;
-  const char* head = keywordPart(line, buffer);
+bool readPadRecord(LoadState& load, const Footprint& footprint, Pin& pin, PadsRead& pads,
+                   const char* line, const KeywordLine& keys) {
   const char* values;
-  if ((values = valuesAfter(line, head, "top_pad:"))) {
-    return readCopperPad(load, footprint, pin, Copper::Top, values);
+  if ((values = keys.after("top_pad:"))) {
+    return readCopperPad(load, footprint, pin, pads, Copper::Top, values);
   }
-  if ((values = valuesAfter(line, head, "inner_pad:"))) {
-    return readCopperPad(load, footprint, pin, Copper::Inner, values);
+  if ((values = keys.after("inner_pad:"))) {
+    return readCopperPad(load, footprint, pin, pads, Copper::Inner, values);
   }
-  if ((values = valuesAfter(line, head, "bottom_pad:"))) {
-    return readCopperPad(load, footprint, pin, Copper::Bottom, values);
+  if ((values = keys.after("bottom_pad:"))) {
+    return readCopperPad(load, footprint, pin, pads, Copper::Bottom, values);
   }
   for (const MaskRecord& record : MASK_RECORDS) {
-    if ((values = valuesAfter(line, head, record.keyword))) {
-      return readMaskPad(load, footprint, pin, record, values);
+    if ((values = keys.after(record.keyword, strlen(record.keyword)))) {
+      return readMaskPad(load, footprint, pin, pads, record, values);
     }
   }
   error(load, footprint,
         formatText("unknown record type in pin: \"%s\"", skipBlanksAndTabs(line)));
-  pin.pads[SLOT_TOP_PAD] = Pad{};
+  pads.slot(SLOT_TOP_PAD) = Pad{};
   return false;
 }
 
@@ -193,7 +204,7 @@ const char* readPinSectionLine(LineReader& reader) {
 
 // One pin record and its pad section; false when the footprint ends at an
 // error.
-bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
+bool readPinSection(LoadState& load, const Footprint& footprint, Pin& pin, PadsRead& pads) {
   LineReader& reader = load.reader;
   const char* line = readPinSectionLine(reader);
   if (!line) {
@@ -204,8 +215,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
     error(load, footprint, "blank line while reading pins");
     return false;
   }
-  std::string buffer;
-  const char* cursor = valuesAfter(line, keywordPart(line, buffer), "pin:");
+  const char* cursor = KeywordLine(line).after("pin:");
   if (!cursor) {
     error(load, footprint, "bad pin record");
     return false;
@@ -220,7 +230,7 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   }
   if (*cursor != '\0') ++cursor;  // the blank after the name
   unsigned read =
-      valuesRead(scanValues(cursor, "%lf %lf %lf %u", &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
+      valuesRead(scanValues(cursor, &pin.holeDiameter, &pin.x, &pin.y, &pin.angle));
   if (read < 4) {
     error(load, footprint, missingParameters("pin record", 4, read));
     return false;
@@ -240,13 +250,27 @@ bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
   for (;;) {
     const char* padLine = readPinSectionLine(reader);
     if (!padLine) return true;
-    std::string padBuffer;
-    if (textAfter(keywordPart(padLine, padBuffer), "pin:") || isBlank(padLine)) {
+    const KeywordLine keys(padLine);
+    if (keys.after("pin:") || isBlank(padLine)) {
       pushBackLine(reader);
       return true;
     }
-    if (!readPadRecord(load, footprint, pin, padLine)) return false;
+    if (!readPadRecord(load, footprint, pin, pads, padLine, keys)) return false;
   }
+}
+
+// A pin keeps the pads read even when its section ends at an error.
+bool readPin(LoadState& load, const Footprint& footprint, Pin& pin) {
+  PadsRead pads;
+  const bool read = readPinSection(load, footprint, pin, pads);
+  bool failed = false;
+  try {
+    pin.pads.assign(pads.pads, pads.held);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  if (failed) fatalError(FATAL_READ_PIN);
+  return read;
 }
 
 }  // namespace
@@ -269,7 +293,7 @@ int readPinName(std::string& destination, const char*& cursor, size_t size) {
 
 void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword) {
   uint32_t count = 0;
-  if (valuesRead(scanValues(afterKeyword, "%u", &count)) < 1) {
+  if (valuesRead(scanValues(afterKeyword, &count)) < 1) {
     error(load, footprint, missingParameters("n_pins record", 1, 0));
     return;
   }

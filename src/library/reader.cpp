@@ -115,7 +115,7 @@ bool readUnits(LoadState& load, Footprint& footprint, const char* line, const ch
 
 bool readSelRect(LoadState& load, Footprint& footprint, const char* values) {
   double* rect = footprint.selRect;
-  unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %lf", &rect[0], &rect[1], &rect[2], &rect[3]));
+  unsigned read = valuesRead(scanValues(values, &rect[0], &rect[1], &rect[2], &rect[3]));
   if (read < 4) {
     error(load, footprint, missingParameters("sel_rect record", 4, read));
     for (int i = 0; i < 4; ++i) rect[i] = 0;
@@ -142,7 +142,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
   double& y = isValue ? footprint.valueY : footprint.refY;
   uint32_t& angle = isValue ? footprint.valueAngle : footprint.refAngle;
   double& width = isValue ? footprint.valueWidth : footprint.refWidth;
-  unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %u %lf", &height, &x, &y, &angle, &width));
+  unsigned read = valuesRead(scanValues(values, &height, &x, &y, &angle, &width));
   if (read < 5) {
     error(load, footprint,
           missingParameters(isValue ? "value_text record" : "ref_text record", 5, read));
@@ -174,7 +174,7 @@ bool readTextPlacement(LoadState& load, Footprint& footprint, const char* values
 }
 
 bool readCentroid(LoadState& load, Footprint& footprint, const char* values) {
-  unsigned read = valuesRead(scanValues(values, "%u %lf %lf %u", &footprint.centroidType,
+  unsigned read = valuesRead(scanValues(values, &footprint.centroidType,
                                     &footprint.centroidX, &footprint.centroidY,
                                     &footprint.centroidAngle));
   if (read < 3) {
@@ -201,7 +201,7 @@ bool readAdhesive(LoadState& load, Footprint& footprint, const char* values) {
   GlueSpot& spot =
       appendEntry(footprint.glueSpots, FATAL_READ_ADHESIVE);
   unsigned read =
-      valuesRead(scanValues(values, "%u %lf %lf %lf", &spot.tag, &spot.diameter, &spot.x, &spot.y));
+      valuesRead(scanValues(values, &spot.tag, &spot.diameter, &spot.x, &spot.y));
   if (read < 4) {
     error(load, footprint, missingParameters("adhesive record", 4, read));
     footprint.glueSpots.pop_back();
@@ -229,7 +229,7 @@ bool readText(LoadState& load, Footprint& footprint, const char* line) {
   readQuoted(quoted, line, MAX_TEXT_LENGTH + 1);
   setLimited(text.text, quoted, MAX_TEXT_LENGTH);
   const char* values = strrchr(line, '"') + 1;
-  unsigned read = valuesRead(scanValues(values, "%lf %lf %lf %u %lf %u %u", &text.height, &text.x,
+  unsigned read = valuesRead(scanValues(values, &text.height, &text.x,
                                     &text.y, &text.angle, &text.strokeWidth, &text.mirror,
                                     &text.tag));
   if (read < 7) {
@@ -263,7 +263,7 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
   Polyline& polyline = appendEntry(footprint.polylines, FATAL_READ_POLYLINE);
   const char* values = strchr(line, ':') + 1;  // the keyword carries a colon
   unsigned read =
-      valuesRead(scanValues(values, "%lf %lf %lf", &polyline.width, &polyline.x, &polyline.y));
+      valuesRead(scanValues(values, &polyline.width, &polyline.x, &polyline.y));
   if (read < 3) {
     error(load, footprint, missingParameters("polyline header", 3, read));
     footprint.polylines.pop_back();
@@ -307,12 +307,11 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       footprint.polylines.pop_back();
       return false;
     }
-    std::string buffer;
-    const char* head = keywordPart(cornerLine, buffer);
-    if (const char* cornerValues = valuesAfter(cornerLine, head, "next_corner:")) {
+    const KeywordLine keys(cornerLine);
+    if (const char* cornerValues = keys.after("next_corner:")) {
       Corner& corner = polyline.corners[i];
       unsigned got =
-          valuesRead(scanValues(cornerValues, "%lf %lf %u", &corner.x, &corner.y, &corner.sideStyle));
+          valuesRead(scanValues(cornerValues, &corner.x, &corner.y, &corner.sideStyle));
       if (got < 3) {
         error(load, footprint, missingParameters("next_corner record", 3, got));
         footprint.polylines.pop_back();
@@ -322,9 +321,9 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
       corner.y *= load.unitFactor;
       continue;
     }
-    const char* closeValues = valuesAfter(cornerLine, head, "close_polyline:");
+    const char* closeValues = keys.after("close_polyline:");
     if (closeValues && i + 1 == counted) {
-      if (valuesRead(scanValues(closeValues, "%u", &polyline.closeStyle)) < 1) {
+      if (valuesRead(scanValues(closeValues, &polyline.closeStyle)) < 1) {
         error(load, footprint, missingParameters("close_polyline record", 1, 0));
         footprint.polylines.pop_back();
         return false;
@@ -345,25 +344,24 @@ bool readPolyline(LoadState& load, Footprint& footprint, const char* line) {
 // quote wins over all.
 bool readHeaderRecord(LoadState& load, Footprint& footprint, const char* line,
                       const char* trimmed) {
-  std::string buffer;
-  const char* head = keywordPart(line, buffer);
+  const KeywordLine keys(line);
   const char* values;
-  if (strstr(head, "name:")) return readName(load, footprint, line, trimmed);
-  if (strstr(head, "author:")) {
+  if (keys.after("name:")) return readName(load, footprint, line, trimmed);
+  if (keys.after("author:")) {
     readQuotedField(footprint.author, line);
     return true;
   }
-  if (strstr(head, "source:")) {
+  if (keys.after("source:")) {
     readQuotedField(footprint.source, line);
     return true;
   }
-  if (strstr(head, "description:")) {
+  if (keys.after("description:")) {
     readQuotedField(footprint.description, line);
     return true;
   }
-  if (strstr(head, "units:")) return readUnits(load, footprint, line, trimmed);
-  if ((values = valuesAfter(line, head, "sel_rect:"))) return readSelRect(load, footprint, values);
-  if ((values = valuesAfter(line, head, "ref_text:"))) {
+  if (keys.after("units:")) return readUnits(load, footprint, line, trimmed);
+  if ((values = keys.after("sel_rect:"))) return readSelRect(load, footprint, values);
+  if ((values = keys.after("ref_text:"))) {
     return readTextPlacement(load, footprint, values, false);
   }
   if (startsWith(trimmed, "value_text:")) {
@@ -376,8 +374,8 @@ bool readHeaderRecord(LoadState& load, Footprint& footprint, const char* line,
     return readAdhesive(load, footprint, trimmed + strlen("adhesive:"));
   }
   if (startsWith(trimmed, "text:")) return readText(load, footprint, line);
-  if (strstr(head, "outline_polyline:")) return readPolyline(load, footprint, line);
-  if ((values = valuesAfter(line, head, "n_pins:"))) {
+  if (keys.after("outline_polyline:")) return readPolyline(load, footprint, line);
+  if ((values = keys.after("n_pins:"))) {
     readPins(load, footprint, values);
     return false;  // the pins are the footprint's last section
   }

@@ -49,25 +49,6 @@ inline bool startsWith(const char* text, const char* keyword) {
   return strncmp(text, keyword, strlen(keyword)) == 0;
 }
 
-// The text right after the first occurrence of `keyword`, or null.
-inline const char* textAfter(const char* line, const char* keyword) {
-  size_t length = strlen(keyword);
-  if (length == 0 || keyword[length - 1] != ':' || memchr(keyword, ':', length - 1)) {
-    const char* at = strstr(line, keyword);
-    return at ? at + length : nullptr;
-  }
-  // A record keyword ends in its only colon, and a record line has few
-  // colons: checking the text before each one finds the first occurrence
-  // far quicker than a general search.
-  size_t before = length - 1;
-  for (const char* colon = strchr(line, ':'); colon; colon = strchr(colon + 1, ':')) {
-    if (static_cast<size_t>(colon - line) >= before && memcmp(colon - before, keyword, before) == 0) {
-      return colon + 1;
-    }
-  }
-  return nullptr;
-}
-
 // The part of a line where its record keyword is looked for: the text before
 // the first double quote. Quoted text is data (a name, a description, a free
 // text) and never selects a record. Returns `line` itself when it has no
@@ -79,11 +60,56 @@ inline const char* keywordPart(const char* line, std::string& buffer) {
   return buffer.c_str();
 }
 
-// textAfter(keywordPart(line), keyword), as a position in `line`.
-inline const char* valuesAfter(const char* line, const char* head, const char* keyword) {
-  const char* at = textAfter(head, keyword);
-  return at ? line + (at - head) : nullptr;
-}
+// The record keywords of a line, found in one pass: the colons before its
+// first double quote (the text a keyword is looked for in, as keywordPart
+// gives it). A record keyword ends in its only colon, so every occurrence of
+// one ends at one of these colons.
+class KeywordLine {
+ public:
+  explicit KeywordLine(const char* line) : line_(line) {
+    const char* p = line + strcspn(line, ":\"");
+    while (*p == ':' && count_ < HELD) {
+      colons_[count_++] = p;
+      ++p;
+      p += strcspn(p, ":\"");
+    }
+    headEnd_ = *p == ':' ? p + strcspn(p, "\"") : p;
+  }
+
+  // The text after the first occurrence of `keyword` (ending in its only
+  // colon) before the first quote, as a position in the line, or null: the
+  // same as a search of keywordPart(line) for it.
+  template <size_t N>
+  const char* after(const char (&keyword)[N]) const {
+    static_assert(N >= 2, "a keyword ends in a colon");
+    return after(keyword, N - 1);
+  }
+  const char* after(const char* keyword, size_t length) const {
+    const size_t before = length - 1;  // the text before the colon
+    for (unsigned i = 0; i < count_; ++i) {
+      if (matchesBefore(colons_[i], keyword, before)) return colons_[i] + 1;
+    }
+    if (count_ == HELD) {
+      // A line with many colons: the rest of the head is searched as it comes.
+      for (const char* p = colons_[HELD - 1] + 1; p < headEnd_; ++p) {
+        if (*p == ':' && matchesBefore(p, keyword, before)) return p + 1;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr unsigned HELD = 8;
+
+  bool matchesBefore(const char* colon, const char* keyword, size_t before) const {
+    return static_cast<size_t>(colon - line_) >= before && memcmp(colon - before, keyword, before) == 0;
+  }
+
+  const char* line_;
+  const char* headEnd_;
+  const char* colons_[HELD];
+  unsigned count_ = 0;
+};
 
 // Stops the program (through the fatal handler) when `count` elements of
 // `elementSize` bytes exceed the allocation limit used for fault injection.

@@ -6,18 +6,23 @@
 #include <random>
 #include <string>
 
-using reading::textAfter;
+using reading::KeywordLine;
+using reading::keywordPart;
 
 namespace {
 
+// The text after the first occurrence of `keyword` in the text before the
+// line's first quote, found by a general search.
 const char* byGeneralSearch(const char* line, const char* keyword) {
-  const char* at = strstr(line, keyword);
-  return at ? at + strlen(keyword) : nullptr;
+  std::string buffer;
+  const char* head = keywordPart(line, buffer);
+  const char* at = strstr(head, keyword);
+  return at ? line + (at - head) + strlen(keyword) : nullptr;
 }
 
 }  // namespace
 
-TEST(TextAfter, FindsTheFirstOccurrence) {
+TEST(KeywordLine, FindsTheFirstOccurrenceBeforeAQuote) {
   struct Case {
     const char* line;
     const char* keyword;
@@ -29,30 +34,34 @@ TEST(TextAfter, FindsTheFirstOccurrence) {
       {"x:top_pad:1 top_pad:2", "top_pad:", "1 top_pad:2"},
       {"inner_pad: 1", "pad:", " 1"},
       {"top_pad 1", "top_pad:", nullptr},
-      {"a:b: c", "a:b:", " c"},
       {"", "n_pins:", nullptr},
+      {"text: \"name: x\" 1 2", "name:", nullptr},
+      {"name: \"a\"", "name:", " \"a\""},
+      {"a:a:a:a:a:a:a:a:a:a:pin: 1", "pin:", " 1"},
   };
   for (const Case& c : cases) {
-    const char* found = textAfter(c.line, c.keyword);
+    const char* found = KeywordLine(c.line).after(c.keyword, strlen(c.keyword));
     if (!c.after) {
       EXPECT_EQ(found, nullptr) << c.line;
     } else {
       ASSERT_NE(found, nullptr) << c.line;
       EXPECT_STREQ(found, c.after) << c.line;
-      EXPECT_EQ(found, byGeneralSearch(c.line, c.keyword)) << c.line;
     }
+    EXPECT_EQ(found, byGeneralSearch(c.line, c.keyword)) << c.line;
   }
 }
 
-TEST(TextAfter, AgreesWithAGeneralSearchOnRandomLines) {
-  const char* keywords[] = {"ab:", "b:", ":", "a:b:", "ab", "", "aab:", "bb::"};
+// Lines long enough to hold more colons than the line keeps track of.
+TEST(KeywordLine, AgreesWithAGeneralSearchOnRandomLines) {
+  const char* keywords[] = {"ab:", "b:", ":", "aab:", "ba:", "bb:"};
   std::mt19937 random(3);
-  const char alphabet[] = "ab: ";
+  const char alphabet[] = "ab: \"";
   for (int i = 0; i < 50000; ++i) {
     std::string line;
-    for (unsigned n = random() % 20; n > 0; --n) line += alphabet[random() % 4];
+    for (unsigned n = random() % 40; n > 0; --n) line += alphabet[random() % (i % 2 ? 5 : 4)];
+    const KeywordLine keys(line.c_str());
     for (const char* keyword : keywords) {
-      ASSERT_EQ(textAfter(line.c_str(), keyword), byGeneralSearch(line.c_str(), keyword))
+      ASSERT_EQ(keys.after(keyword, strlen(keyword)), byGeneralSearch(line.c_str(), keyword))
           << "\"" << line << "\", \"" << keyword << "\"";
     }
   }

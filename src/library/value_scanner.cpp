@@ -8,32 +8,12 @@
 
 namespace {
 
-// More values than any record has; a longer format goes to vsscanf.
-constexpr int MAX_VALUES = 16;
-
 // Significant digits an unsigned 64-bit accumulator takes without overflow.
 constexpr int MAX_DIGITS = 19;
 
-enum class Kind { Real, Whole };
-
-struct Value {
-  Kind kind;
-  double real;
-  unsigned whole;
-};
-
-// White space as scanf skips it in the C locale, the only one the program
-// runs in (it never calls setlocale).
-inline bool isSpace(char c) {
-  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-}
+using value_scanning::isSpace;
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-inline const char* skipSpace(const char* text) {
-  while (isSpace(*text)) ++text;
-  return text;
-}
 
 // A value must stand on its own: whatever follows it decides nothing.
 inline bool endsToken(char c) { return c == '\0' || isSpace(c); }
@@ -134,65 +114,26 @@ const char* readWhole(const char* text, unsigned& value) {
   return p;
 }
 
-// The values of `text` for `format`, as sscanf reads them, or false when the
-// record needs sscanf itself. `count` is sscanf's result.
-bool scanPlain(const char* text, const char* format, Value* values, int& count) {
-  const char* p = text;
-  int read = 0;
-  bool conversions = false;
-  bool ended = false;
-  for (const char* f = format; *f != '\0';) {
-    if (isSpace(*f)) {
-      f = skipSpace(f);
-      p = skipSpace(p);
-      continue;
-    }
-    Kind kind;
-    if (f[0] == '%' && f[1] == 'l' && f[2] == 'f') {
-      kind = Kind::Real;
-      f += 3;
-    } else if (f[0] == '%' && f[1] == 'u') {
-      kind = Kind::Whole;
-      f += 2;
-    } else {
-      return false;
-    }
-    conversions = true;
-    if (read == MAX_VALUES) return false;
-    p = skipSpace(p);
-    if (*p == '\0') {  // the text ended before this value
-      ended = true;
-      break;
-    }
-    Value& value = values[read];
-    value.kind = kind;
-    p = kind == Kind::Real ? readReal(p, value.real) : readWhole(p, value.whole);
-    if (!p) return false;
-    ++read;
-  }
-  if (!conversions) return false;
-  count = ended && read == 0 ? EOF : read;
-  return true;
-}
-
 }  // namespace
 
-int scanValues(const char* text, const char* format, ...) {
-  Value values[MAX_VALUES];
-  int count = 0;
+namespace value_scanning {
+
+const char* readValue(const char* text, double& value) { return readReal(text, value); }
+const char* readValue(const char* text, unsigned& value) { return readWhole(text, value); }
+
+int scanFormat(const char* text, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  if (scanPlain(text, format, values, count)) {
-    for (int i = 0; i < count; ++i) {
-      if (values[i].kind == Kind::Real) {
-        *va_arg(arguments, double*) = values[i].real;
-      } else {
-        *va_arg(arguments, unsigned*) = values[i].whole;
-      }
-    }
-  } else {
-    count = vsscanf(text, format, arguments);
-  }
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+  int count = vsscanf(text, format, arguments);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
   va_end(arguments);
   return count;
 }
+
+}  // namespace value_scanning

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   for (const Format& format : FORMATS) {
     Slots expected, actual;
-    if (format.scan(&sscanf, text.c_str(), expected) !=
-        format.scan(&scanValues, text.c_str(), actual)) {
+    if (format.sscanf(text.c_str(), expected) !=
+        format.fast(text.c_str(), actual)) {
       abort();
     }
     if (memcmp(&expected, &actual, sizeof(Slots)) != 0) abort();

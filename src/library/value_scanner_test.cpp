@@ -19,8 +19,8 @@ using namespace value_scanner_testing;
 void expectSameAsSscanf(const std::string& text) {
   for (const Format& format : FORMATS) {
     Slots expected, actual;
-    int expectedResult = format.scan(&sscanf, text.c_str(), expected);
-    int actualResult = format.scan(&scanValues, text.c_str(), actual);
+    int expectedResult = format.sscanf(text.c_str(), expected);
+    int actualResult = format.fast(text.c_str(), actual);
     ASSERT_EQ(actualResult, expectedResult) << "\"" << text << "\" with " << format.text;
     for (int i = 0; i < 8; ++i) {
       ASSERT_EQ(memcmp(&actual.real[i], &expected.real[i], sizeof(double)), 0)
@@ -51,14 +51,14 @@ TEST(ScanValues, CountsAndEndOfText) {
   for (const Case& c : cases) {
     double a = 0, b = 0;
     unsigned u = 0;
-    EXPECT_EQ(scanValues(c.text, "%lf %lf %u", &a, &b, &u), c.result) << "\"" << c.text << "\"";
+    EXPECT_EQ(scanValues(c.text, &a, &b, &u), c.result) << "\"" << c.text << "\"";
   }
 }
 
 TEST(ScanValues, StoresWhatWasRead) {
   double x = 7, y = 7;
   unsigned angle = 7;
-  EXPECT_EQ(scanValues("  -12.5e1\t0.000125  270 rest", "%lf %lf %u", &x, &y, &angle), 3);
+  EXPECT_EQ(scanValues("  -12.5e1\t0.000125  270 rest", &x, &y, &angle), 3);
   EXPECT_EQ(x, -125.0);
   EXPECT_EQ(y, 0.000125);
   EXPECT_EQ(angle, 270u);
@@ -66,7 +66,7 @@ TEST(ScanValues, StoresWhatWasRead) {
   // A short record leaves the values it did not reach alone.
   x = y = 7;
   angle = 7;
-  EXPECT_EQ(scanValues("2540000", "%lf %lf %u", &x, &y, &angle), 1);
+  EXPECT_EQ(scanValues("2540000", &x, &y, &angle), 1);
   EXPECT_EQ(x, 2540000.0);
   EXPECT_EQ(y, 7.0);
   EXPECT_EQ(angle, 7u);

@@ -3,9 +3,11 @@
 // their results and every stored bit.
 #pragma once
 
-namespace value_scanner_testing {
+#include <cstdio>
 
-using Scanner = int (*)(const char*, const char*, ...);
+#include "library/value_scanner.h"
+
+namespace value_scanner_testing {
 
 // One slot per position of a format; a position uses the member its
 // conversion names. Both runs start from the same marker values, so values a
@@ -21,13 +23,19 @@ struct Slots {
   }
 };
 
+// One format read both ways: `sscanf` with the format, `fast` with
+// scanValues into the same types.
 struct Format {
   const char* text;
-  int (*scan)(Scanner, const char*, Slots&);
+  int (*sscanf)(const char*, Slots&);
+  int (*fast)(const char*, Slots&);
 };
 
-#define KESTRIN_FORMAT(format, ...) \
-  { format, [](Scanner scan, const char* text, Slots& s) { return scan(text, format, __VA_ARGS__); } }
+#define KESTRIN_FORMAT(format, ...)                                                     \
+  {                                                                                     \
+    format, [](const char* text, Slots& s) { return ::sscanf(text, format, __VA_ARGS__); }, \
+        [](const char* text, Slots& s) { return scanValues(text, __VA_ARGS__); }        \
+  }
 inline const Format FORMATS[] = {
     KESTRIN_FORMAT("%lf %lf %lf %lf", &s.real[0], &s.real[1], &s.real[2], &s.real[3]),
     KESTRIN_FORMAT("%lf %lf %lf %u %lf", &s.real[0], &s.real[1], &s.real[2], &s.whole[3], &s.real[4]),

@@ -114,11 +114,11 @@ TEST(WriteLibrary, ExactLayout) {
   p1.x = -0.05;
   p1.hasTopPad = p1.hasInnerPad = p1.hasBottomPad = 1;
   p1.flags = PIN_TOP_MASK | PIN_BOTTOM_PASTE | PIN_CONNECT | PIN_INNER_CONNECT;
-  p1.pads[SLOT_TOP_PAD] = pad(1, 0.06, 0, 0, 0, 1);
-  p1.pads[SLOT_TOP_MASK] = pad(1, 0.065);
-  p1.pads[SLOT_INNER_PAD] = pad(1, 0.05, 0, 0, 0, 2);
-  p1.pads[SLOT_BOTTOM_PAD] = pad(2, 0.06, 0, 0, 0, 3);
-  p1.pads[SLOT_BOTTOM_PASTE] = pad(2, 0.055);
+  p1.pads.slot(SLOT_TOP_PAD) = pad(1, 0.06, 0, 0, 0, 1);
+  p1.pads.slot(SLOT_TOP_MASK) = pad(1, 0.065);
+  p1.pads.slot(SLOT_INNER_PAD) = pad(1, 0.05, 0, 0, 0, 2);
+  p1.pads.slot(SLOT_BOTTOM_PAD) = pad(2, 0.06, 0, 0, 0, 3);
+  p1.pads.slot(SLOT_BOTTOM_PASTE) = pad(2, 0.055);
   Pin& p2 = a.pins[1];  // a mask without its pad; inner pad without connect
   p2.name = "2";
   p2.holeDiameter = 0.03;
@@ -126,19 +126,19 @@ TEST(WriteLibrary, ExactLayout) {
   p2.angle = 270;
   p2.hasInnerPad = p2.hasBottomPad = 1;
   p2.flags = PIN_TOP_MASK | PIN_CONNECT;
-  p2.pads[SLOT_TOP_MASK] = pad(1, 0.07);
-  p2.pads[SLOT_INNER_PAD] = pad(1, 0.05, 0, 0, 0, 2);
-  p2.pads[SLOT_BOTTOM_PAD] = pad(1, 0.06);
+  p2.pads.slot(SLOT_TOP_MASK) = pad(1, 0.07);
+  p2.pads.slot(SLOT_INNER_PAD) = pad(1, 0.05, 0, 0, 0, 2);
+  p2.pads.slot(SLOT_BOTTOM_PAD) = pad(1, 0.06);
   Pin& p3 = a.pins[2];  // SMT with pads on both sides: the top side only
   p3.name = "3";
   p3.y = 0.0001;
   p3.hasTopPad = p3.hasInnerPad = p3.hasBottomPad = 1;
   p3.flags = PIN_TOP_PASTE | PIN_BOTTOM_MASK;
-  p3.pads[SLOT_TOP_PAD] = pad(3, 0.02, 0.03, 0.03);
-  p3.pads[SLOT_TOP_PASTE] = pad(3, 0.018, 0.028, 0.028);
-  p3.pads[SLOT_INNER_PAD] = pad(1, 0.01);
-  p3.pads[SLOT_BOTTOM_PAD] = pad(1, 0.02);
-  p3.pads[SLOT_BOTTOM_MASK] = pad(1, 0.025);
+  p3.pads.slot(SLOT_TOP_PAD) = pad(3, 0.02, 0.03, 0.03);
+  p3.pads.slot(SLOT_TOP_PASTE) = pad(3, 0.018, 0.028, 0.028);
+  p3.pads.slot(SLOT_INNER_PAD) = pad(1, 0.01);
+  p3.pads.slot(SLOT_BOTTOM_PAD) = pad(1, 0.02);
+  p3.pads.slot(SLOT_BOTTOM_MASK) = pad(1, 0.025);
 
   Footprint& b = addFootprint(library, "B", 0);  // no units record: written as NM
   b.selRect[0] = -0.025;
@@ -154,9 +154,9 @@ TEST(WriteLibrary, ExactLayout) {
   smt.name = "A1";
   smt.hasTopPad = smt.hasBottomPad = 1;
   smt.flags = PIN_TOP_MASK | PIN_BOTTOM_MASK;
-  smt.pads[SLOT_TOP_MASK] = pad(1, 0.002);
-  smt.pads[SLOT_BOTTOM_PAD] = pad(4, 0.001, 0.0005, 0.0005, 0.0001);
-  smt.pads[SLOT_BOTTOM_MASK] = pad(1, 0.0012);
+  smt.pads.slot(SLOT_TOP_MASK) = pad(1, 0.002);
+  smt.pads.slot(SLOT_BOTTOM_PAD) = pad(4, 0.001, 0.0005, 0.0005, 0.0001);
+  smt.pads.slot(SLOT_BOTTOM_MASK) = pad(1, 0.0012);
 
   int written = 0;
   EXPECT_EQ(writeToText(library, &written),
@@ -245,9 +245,9 @@ TEST(LibraryWritable, SmtPinNeedsARealPadOnOneSide) {
     Pin& pin = fp.pins[1];
     pin.holeDiameter = c.hole;
     pin.hasTopPad = c.hasTop;
-    pin.pads[SLOT_TOP_PAD] = pad(c.topShape, 0.01);
+    pin.pads.slot(SLOT_TOP_PAD) = pad(c.topShape, 0.01);
     pin.hasBottomPad = c.hasBottom;
-    pin.pads[SLOT_BOTTOM_PAD] = pad(c.bottomShape, 0.01);
+    pin.pads.slot(SLOT_BOTTOM_PAD) = pad(c.bottomShape, 0.01);
     EXPECT_EQ(libraryWritable(library), c.writable) << c.what;
   }
 }
@@ -369,28 +369,28 @@ Pin makePin(Generator& g, double fileToInch) {
   }
   if (top) {
     pin.hasTopPad = 1;
-    pin.pads[SLOT_TOP_PAD] = copperPad(g, !smt);
-    if (g.chance()) pin.flags |= PIN_TOP_MASK, pin.pads[SLOT_TOP_MASK] = maskPad(g);
-    if (g.chance()) pin.flags |= PIN_TOP_PASTE, pin.pads[SLOT_TOP_PASTE] = maskPad(g);
+    pin.pads.slot(SLOT_TOP_PAD) = copperPad(g, !smt);
+    if (g.chance()) pin.flags |= PIN_TOP_MASK, pin.pads.slot(SLOT_TOP_MASK) = maskPad(g);
+    if (g.chance()) pin.flags |= PIN_TOP_PASTE, pin.pads.slot(SLOT_TOP_PASTE) = maskPad(g);
   }
   if (inner) {
     pin.hasInnerPad = 1;
-    pin.pads[SLOT_INNER_PAD] = copperPad(g, true);
+    pin.pads.slot(SLOT_INNER_PAD) = copperPad(g, true);
   }
   if (bottom) {
     pin.hasBottomPad = 1;
-    pin.pads[SLOT_BOTTOM_PAD] = copperPad(g, !smt);
-    if (g.chance()) pin.flags |= PIN_BOTTOM_MASK, pin.pads[SLOT_BOTTOM_MASK] = maskPad(g);
-    if (g.chance()) pin.flags |= PIN_BOTTOM_PASTE, pin.pads[SLOT_BOTTOM_PASTE] = maskPad(g);
+    pin.pads.slot(SLOT_BOTTOM_PAD) = copperPad(g, !smt);
+    if (g.chance()) pin.flags |= PIN_BOTTOM_MASK, pin.pads.slot(SLOT_BOTTOM_MASK) = maskPad(g);
+    if (g.chance()) pin.flags |= PIN_BOTTOM_PASTE, pin.pads.slot(SLOT_BOTTOM_PASTE) = maskPad(g);
   }
   if ((top || inner || bottom) && g.chance()) {
     pin.flags |= PIN_CONNECT;
-    if (top) pin.pads[SLOT_TOP_PAD].connect = static_cast<uint32_t>(g.below(4));
-    if (bottom) pin.pads[SLOT_BOTTOM_PAD].connect = static_cast<uint32_t>(g.below(4));
+    if (top) pin.pads.slot(SLOT_TOP_PAD).connect = static_cast<uint32_t>(g.below(4));
+    if (bottom) pin.pads.slot(SLOT_BOTTOM_PAD).connect = static_cast<uint32_t>(g.below(4));
     // Only an inner pad left to carry the connect value: it must carry it.
     if (inner && (g.chance() || (!top && !bottom))) {
       pin.flags |= PIN_INNER_CONNECT;
-      pin.pads[SLOT_INNER_PAD].connect = static_cast<uint32_t>(g.below(4));
+      pin.pads.slot(SLOT_INNER_PAD).connect = static_cast<uint32_t>(g.below(4));
     }
   }
   return pin;

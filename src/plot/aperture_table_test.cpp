@@ -16,9 +16,9 @@ Pin throughHolePin(double padWidth, double hole) {
   Pin pin;
   pin.name = "1";
   pin.holeDiameter = hole;
-  pin.pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, padWidth);
-  pin.pads[SLOT_INNER_PAD] = pad(SHAPE_ROUND, padWidth);
-  pin.pads[SLOT_BOTTOM_PAD] = pad(SHAPE_ROUND, padWidth);
+  pin.pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUND, padWidth);
+  pin.pads.slot(SLOT_INNER_PAD) = pad(SHAPE_ROUND, padWidth);
+  pin.pads.slot(SLOT_BOTTOM_PAD) = pad(SHAPE_ROUND, padWidth);
   return pin;
 }
 
@@ -26,7 +26,7 @@ Pin smtPin(const Pad& top, uint32_t angle = 0) {
   Pin pin;
   pin.name = "1";
   pin.angle = angle;
-  pin.pads[SLOT_TOP_PAD] = top;
+  pin.pads.slot(SLOT_TOP_PAD) = top;
   return pin;
 }
 
@@ -264,7 +264,7 @@ TEST(ApertureTable, PinNamePensFollowTopPadHoleAndBottomPad) {
   PlotState plot;
   Footprint fp;
   Pin bottomOnly;
-  bottomOnly.pads[SLOT_BOTTOM_PAD] = pad(SHAPE_ROUND, 0.05);
+  bottomOnly.pads.slot(SLOT_BOTTOM_PAD) = pad(SHAPE_ROUND, 0.05);
   fp.pins.push_back(bottomOnly);
   const FootprintApertures codes = collectFootprintApertures(plot, fp);
   EXPECT_EQ(codes.pinNameDcode, 0);
@@ -395,21 +395,21 @@ TEST(InvalidPlotSize, NamesTheSizeThatCannotBeWritten) {
     const char* reason;
   } cases[] = {
       {"valid", [](Footprint&) {}, ""},
-      {"negative round pad", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, -0.01); },
+      {"negative round pad", [](Footprint& f) { f.pins[0].pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUND, -0.01); },
        "pad size at pin \"1\""},
-      {"NaN inner pad", [&](Footprint& f) { f.pins[0].pads[SLOT_INNER_PAD] = pad(SHAPE_OCTAGON, nan); },
+      {"NaN inner pad", [&](Footprint& f) { f.pins[0].pads.slot(SLOT_INNER_PAD) = pad(SHAPE_OCTAGON, nan); },
        "pad size at pin \"1\""},
       {"rectangle lengths summing below 0",
-       [](Footprint& f) { f.pins[0].pads[SLOT_BOTTOM_PAD] = pad(SHAPE_RECT, 0.01, 0.01, -0.02); },
+       [](Footprint& f) { f.pins[0].pads.slot(SLOT_BOTTOM_PAD) = pad(SHAPE_RECT, 0.01, 0.01, -0.02); },
        "pad size at pin \"1\""},
-      {"rectangle with one negative length", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_OVAL, 0.01, 0.03, -0.01); },
+      {"rectangle with one negative length", [](Footprint& f) { f.pins[0].pads.slot(SLOT_TOP_PAD) = pad(SHAPE_OVAL, 0.01, 0.03, -0.01); },
        ""},
-      {"negative radius", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_ROUNDED_RECT, 0.01, 0.01, 0.01, -0.001); },
+      {"negative radius", [](Footprint& f) { f.pins[0].pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUNDED_RECT, 0.01, 0.01, 0.01, -0.001); },
        "pad size at pin \"1\""},
-      {"negative radius of a rectangle, not used", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_RECT, 0.01, 0.01, 0.01, -0.001); },
+      {"negative radius of a rectangle, not used", [](Footprint& f) { f.pins[0].pads.slot(SLOT_TOP_PAD) = pad(SHAPE_RECT, 0.01, 0.01, 0.01, -0.001); },
        ""},
-      {"negative zero width", [](Footprint& f) { f.pins[0].pads[SLOT_TOP_PAD] = pad(SHAPE_ROUND, -0.0); }, ""},
-      {"mask pads are not plotted", [&](Footprint& f) { f.pins[0].pads[SLOT_TOP_MASK] = pad(SHAPE_ROUND, nan); }, ""},
+      {"negative zero width", [](Footprint& f) { f.pins[0].pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUND, -0.0); }, ""},
+      {"mask pads are not plotted", [&](Footprint& f) { f.pins[0].pads.slot(SLOT_TOP_MASK) = pad(SHAPE_ROUND, nan); }, ""},
       {"infinite hole", [&](Footprint& f) { f.pins[0].holeDiameter = inf; }, "hole size at pin \"1\""},
       {"infinite ref pen", [&](Footprint& f) { f.refWidth = inf; }, "ref text size"},
       {"negative ref pen draws nothing", [](Footprint& f) { f.refWidth = -1; }, ""},

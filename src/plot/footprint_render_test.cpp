@@ -315,10 +315,10 @@ TEST(PinNameSize, FollowsPadAndHole) {
     Footprint f;
     f.pins.resize(static_cast<size_t>(c.pins));
     Pin& pin = f.pins[0];
-    pin.pads[SLOT_TOP_PAD].shape = c.shape;
-    pin.pads[SLOT_TOP_PAD].width = c.width;
-    pin.pads[SLOT_TOP_PAD].len1 = c.len1;
-    pin.pads[SLOT_TOP_PAD].len2 = c.len2;
+    pin.pads.slot(SLOT_TOP_PAD).shape = c.shape;
+    pin.pads.slot(SLOT_TOP_PAD).width = c.width;
+    pin.pads.slot(SLOT_TOP_PAD).len1 = c.len1;
+    pin.pads.slot(SLOT_TOP_PAD).len2 = c.len2;
     pin.holeDiameter = c.hole;
     pin.angle = c.angle;
     PinNameStyle style = pinNameSize(pin, SLOT_TOP_PAD, f, 1.0, 2.0);
@@ -343,8 +343,8 @@ TEST(RenderFootprint, PadsHolesAndPinNamesReachTheirLayers) {
   smd.name = "1";
   smd.x = 0.1;
   smd.y = 0.1;
-  smd.pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
-  smd.pads[SLOT_BOTTOM_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
+  smd.pads.slot(SLOT_TOP_PAD) = test_support::pad(SHAPE_ROUND, 0.02);
+  smd.pads.slot(SLOT_BOTTOM_PAD) = test_support::pad(SHAPE_ROUND, 0.02);
   codes.pins[0].topPadDcode = 11;
   codes.pins[0].bottomPadDcode = 12;
   // Through-hole: named on the top silkscreen only.
@@ -353,9 +353,9 @@ TEST(RenderFootprint, PadsHolesAndPinNamesReachTheirLayers) {
   th.x = -0.1;
   th.y = -0.1;
   th.holeDiameter = 0.01;
-  th.pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
-  th.pads[SLOT_INNER_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
-  th.pads[SLOT_BOTTOM_PAD] = {SHAPE_ROUND, 0.04, 0, 0, 0, 0};
+  th.pads.slot(SLOT_TOP_PAD) = test_support::pad(SHAPE_ROUND, 0.04);
+  th.pads.slot(SLOT_INNER_PAD) = test_support::pad(SHAPE_ROUND, 0.04);
+  th.pads.slot(SLOT_BOTTOM_PAD) = test_support::pad(SHAPE_ROUND, 0.04);
   codes.pins[1] = {11, 10, 12, 10};  // top, inner and bottom pad, hole
   renderFootprint(fx.plot, fx.canvas, f, codes, 0, 0, 0);
 
@@ -428,7 +428,7 @@ TEST(RenderFootprint, ElementsWithoutSelectablePensAreLeftOut) {
   codes.labelDcode = 10;
   f.pins.resize(1);
   codes.pins.resize(1);
-  f.pins[0].pads[SLOT_TOP_PAD] = {SHAPE_ROUND, 0.02, 0, 0, 0, 0};
+  f.pins[0].pads.slot(SLOT_TOP_PAD) = test_support::pad(SHAPE_ROUND, 0.02);
   // Beyond the D-codes a file can select: flashing it would use the label's
   // aperture instead.
   codes.pins[0].topPadDcode = 1000;
@@ -519,7 +519,7 @@ TEST(RenderFootprint, AnotherCanvasGetsEachAperturesShapeAndSize) {
   f.pins.resize(1);
   f.pins[0].x = 0.05;
   f.pins[0].angle = 90;
-  f.pins[0].pads[SLOT_TOP_PAD] = test_support::pad(SHAPE_RECT, 0.02, 0.01, 0.03);
+  f.pins[0].pads.slot(SLOT_TOP_PAD) = test_support::pad(SHAPE_RECT, 0.02, 0.01, 0.03);
   const FootprintApertures codes = collectFootprintApertures(plot, f);
   for (ApertureList& list : plot.apertureLists) sortApertureList(list);
   RecordingCanvas canvas;

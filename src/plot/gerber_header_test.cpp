@@ -155,11 +155,11 @@ PlotState markedPlot(const std::string& directory) {
   fp.glueSpots.resize(2);
   fp.glueSpots[1].diameter = 0.03;
   Pin pin;
-  pin.pads[SLOT_TOP_PAD].shape = SHAPE_ROUNDED_RECT;
-  pin.pads[SLOT_TOP_PAD].width = 0.05;
-  pin.pads[SLOT_TOP_PAD].len1 = 0.02;
-  pin.pads[SLOT_TOP_PAD].len2 = 0.02;
-  pin.pads[SLOT_TOP_PAD].radius = 0.01;
+  pin.pads.slot(SLOT_TOP_PAD).shape = SHAPE_ROUNDED_RECT;
+  pin.pads.slot(SLOT_TOP_PAD).width = 0.05;
+  pin.pads.slot(SLOT_TOP_PAD).len1 = 0.02;
+  pin.pads.slot(SLOT_TOP_PAD).len2 = 0.02;
+  pin.pads.slot(SLOT_TOP_PAD).radius = 0.01;
   fp.pins.push_back(pin);
   collectFootprintApertures(plot, fp);
   Footprint again = fp;

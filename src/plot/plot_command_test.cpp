@@ -36,8 +36,8 @@ struct PlotFixture : ::testing::Test {
     std::copy(rect, rect + 4, fp->selRect);
     Pin pin;
     pin.name = "1";
-    pin.pads[SLOT_TOP_PAD].shape = SHAPE_ROUND;
-    pin.pads[SLOT_TOP_PAD].width = 0.05;
+    pin.pads.slot(SLOT_TOP_PAD).shape = SHAPE_ROUND;
+    pin.pads.slot(SLOT_TOP_PAD).width = 0.05;
     fp->pins.push_back(pin);
     session.openLibrary.footprints.push_back(std::move(fp));
     return *session.openLibrary.footprints.back();
@@ -143,12 +143,12 @@ TEST_F(PlotFixture, NothingSelectedCreatesNoFile) {
 
 TEST_F(PlotFixture, LayerFilesFollowWhatThePinsNeed) {
   Footprint& smt = add("S1");
-  smt.pins[0].pads[SLOT_BOTTOM_PAD].shape = SHAPE_RECT;  // named mirrored on BSilk
-  smt.pins[0].pads[SLOT_BOTTOM_PAD].width = 0.05;
+  smt.pins[0].pads.slot(SLOT_BOTTOM_PAD).shape = SHAPE_RECT;  // named mirrored on BSilk
+  smt.pins[0].pads.slot(SLOT_BOTTOM_PAD).width = 0.05;
   Footprint& th = add("T1");
   th.pins[0].holeDiameter = 0.035;
-  th.pins[0].pads[SLOT_INNER_PAD].shape = SHAPE_ROUND;
-  th.pins[0].pads[SLOT_INNER_PAD].width = 0.05;
+  th.pins[0].pads.slot(SLOT_INNER_PAD).shape = SHAPE_ROUND;
+  th.pins[0].pads.slot(SLOT_INNER_PAD).width = 0.05;
 
   EXPECT_EQ(plot({"T1"}), created("Top") + created("Inner") + created("Silk") + created("Holes") +
                              "\n  T1                   plotted\n");
@@ -171,8 +171,8 @@ TEST_F(PlotFixture, MoreThan990AperturesInALayerRefuseThePlot) {
   // The label pen and 989 pad sizes fill Top to 990: still plotted.
   fp.pins.resize(989);
   for (size_t i = 0; i < fp.pins.size(); ++i) {
-    fp.pins[i].pads[SLOT_TOP_PAD].shape = SHAPE_ROUND;
-    fp.pins[i].pads[SLOT_TOP_PAD].width = 0.01 + 0.0001 * i;
+    fp.pins[i].pads.slot(SLOT_TOP_PAD).shape = SHAPE_ROUND;
+    fp.pins[i].pads.slot(SLOT_TOP_PAD).width = 0.01 + 0.0001 * i;
   }
   std::string console = plot({"*"});
   EXPECT_NE(console.find("BIG                  plotted\n"), std::string::npos) << console;
@@ -180,7 +180,7 @@ TEST_F(PlotFixture, MoreThan990AperturesInALayerRefuseThePlot) {
   std::system(("rm -f '" + dir + "'*.gbr").c_str());
 
   fp.pins.push_back(fp.pins.back());
-  fp.pins.back().pads[SLOT_TOP_PAD].width = 0.5;
+  fp.pins.back().pads.slot(SLOT_TOP_PAD).width = 0.5;
   EXPECT_EQ(plot({"*"}), "\n  Too many apertures in layer Top (991, at most 990), plot refused\n");
   EXPECT_TRUE(files().empty());
 }
@@ -236,8 +236,8 @@ TEST_F(PlotFixture, EveryLayerFileHoldsTheFormatOfTheFarthestLayer) {
   // on the bottom side.
   Pin far;
   far.x = 149.95;
-  far.pads[SLOT_BOTTOM_PAD].shape = SHAPE_RECT;
-  far.pads[SLOT_BOTTOM_PAD].width = 0.05;
+  far.pads.slot(SLOT_BOTTOM_PAD).shape = SHAPE_RECT;
+  far.pads.slot(SLOT_BOTTOM_PAD).width = 0.05;
   add("A1").pins.push_back(far);
   add("B1");
   plot({"*"});
