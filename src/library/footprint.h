@@ -85,8 +85,12 @@ class PadSet {
   PadSet() = default;
   PadSet(const PadSet& other) { *this = other; }
   PadSet& operator=(const PadSet& other);
-  PadSet(PadSet&&) noexcept = default;
-  PadSet& operator=(PadSet&&) noexcept = default;
+  PadSet(PadSet&& other) noexcept : pads_(other.pads_), held_(other.held_) {
+    other.pads_ = nullptr;
+    other.held_ = 0;
+  }
+  PadSet& operator=(PadSet&& other) noexcept;
+  ~PadSet() { release(); }
 
   const Pad& operator[](int slot) const {
     return holds(slot) ? pads_[rank(slot)] : EMPTY;
@@ -101,8 +105,9 @@ class PadSet {
   static const Pad EMPTY;
   // Index of the slot among those stored.
   int rank(int slot) const;
+  void release() noexcept;
 
-  std::unique_ptr<Pad[]> pads_;
+  Pad* pads_ = nullptr;  // the stored slots in slot order, from the pad pool
   unsigned held_ = 0;
 };
 

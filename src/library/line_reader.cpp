@@ -8,9 +8,6 @@
 
 namespace {
 
-// Bytes read from the file at a time.
-constexpr size_t BLOCK_SIZE = 256 * 1024;
-
 // Puts back the byte the last line's terminator replaced.
 void restoreTerminator(LineReader& reader) {
   if (reader.terminatorAt != std::string::npos) {
@@ -63,9 +60,12 @@ void readMore(LineReader& reader) {
   reader.position -= keepFrom;
   reader.lineStart = reader.lineStart >= keepFrom ? reader.lineStart - keepFrom : 0;
   reader.size = kept;
-  if (reader.capacity - kept < BLOCK_SIZE) {
-    size_t capacity = reader.capacity < BLOCK_SIZE ? BLOCK_SIZE : reader.capacity;
-    while (capacity - kept < BLOCK_SIZE) capacity *= 2;
+  // A block holds more than a piece and its line end, so one read always
+  // gives readLine the bytes it looks at.
+  const size_t block = reader.blockSize > reader.limit + 2 ? reader.blockSize : reader.limit + 2;
+  if (reader.capacity - kept < block) {
+    size_t capacity = reader.capacity < block ? block : reader.capacity;
+    while (capacity - kept < block) capacity *= 2;
     resizeWindow(reader, capacity, kept);
   }
   // stdio goes on reading until the request is met, the file ends or it
@@ -84,7 +84,7 @@ void readMore(LineReader& reader) {
 
 bool loadLines(LineReader& reader, FILE* stream) {
   resetReader(reader);
-  if (!reader.window) resizeWindow(reader, 2 * BLOCK_SIZE, 0);
+  if (!reader.window) resizeWindow(reader, 2 * reader.blockSize, 0);
   reader.window[0] = '\0';
   reader.source = stream;
   readMore(reader);

@@ -10,6 +10,7 @@
 #include <string>
 
 constexpr size_t LINE_READER_LIMIT = 127;
+constexpr size_t LINE_READER_BLOCK = 256 * 1024;
 
 struct LineReader {
   // The window: `size` bytes of the file from offset `base` on, followed by a
@@ -35,6 +36,8 @@ struct LineReader {
   // File offset a mark holds in the window until it is returned to.
   size_t heldFrom = std::string::npos;
   size_t limit = LINE_READER_LIMIT;
+  // Bytes read from the file at a time (at least limit + 2).
+  size_t blockSize = LINE_READER_BLOCK;
 };
 
 // Position a later read can go back to (the polyline reader's two passes).

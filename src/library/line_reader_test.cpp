@@ -103,12 +103,13 @@ TEST(ReadLine, ReturnToMarkRestoresPositionAndLineNumber) {
 namespace {
 
 // The pieces of `text` read from a file, through the moving window.
-std::vector<Piece> readAllFromFile(const std::string& text) {
+std::vector<Piece> readAllFromFile(const std::string& text, size_t blockSize) {
   FILE* file = tmpfile();
   EXPECT_NE(file, nullptr);
   fwrite(text.data(), 1, text.size(), file);
   rewind(file);
   LineReader reader;
+  reader.blockSize = blockSize;
   EXPECT_TRUE(loadLines(reader, file));
   std::vector<Piece> pieces;
   while (const char* line = readLine(reader)) {
@@ -132,14 +133,20 @@ std::string manyLines(size_t bytes) {
 
 }  // namespace
 
+// Blocks of every size from the smallest the reader takes (a piece, CR and
+// LF) up, and the size it uses.
 TEST(ReadLine, AFileReadsAsTheSameTextHeldWhole) {
   const std::string text = manyLines(3 * 1024 * 1024);
-  std::vector<Piece> whole = readAll(text), fromFile = readAllFromFile(text);
-  ASSERT_EQ(fromFile.size(), whole.size());
-  for (size_t i = 0; i < whole.size(); ++i) {
-    ASSERT_EQ(fromFile[i].text, whole[i].text) << "piece " << i;
-    ASSERT_EQ(fromFile[i].lineNumber, whole[i].lineNumber) << "piece " << i;
-    ASSERT_EQ(fromFile[i].bareLineEnd, whole[i].bareLineEnd) << "piece " << i;
+  const std::vector<Piece> whole = readAll(text);
+  for (size_t blockSize : {size_t{1}, size_t{129}, size_t{130}, size_t{200}, size_t{4099},
+                           LINE_READER_BLOCK}) {
+    std::vector<Piece> fromFile = readAllFromFile(text, blockSize);
+    ASSERT_EQ(fromFile.size(), whole.size()) << "block " << blockSize;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      ASSERT_EQ(fromFile[i].text, whole[i].text) << "piece " << i << ", block " << blockSize;
+      ASSERT_EQ(fromFile[i].lineNumber, whole[i].lineNumber) << "piece " << i << ", block " << blockSize;
+      ASSERT_EQ(fromFile[i].bareLineEnd, whole[i].bareLineEnd) << "piece " << i << ", block " << blockSize;
+    }
   }
 }
 
@@ -152,6 +159,7 @@ TEST(ReadLine, AMarkHoldsTheWindowAcrossBlocks) {
   fwrite(text.data(), 1, text.size(), file);
   rewind(file);
   LineReader reader;
+  reader.blockSize = 1000;
   ASSERT_TRUE(loadLines(reader, file));
   EXPECT_STREQ(readLine(reader), "head");
   LineMark mark = markLines(reader);

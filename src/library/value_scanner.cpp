@@ -37,12 +37,13 @@ const char* readReal(const char* text, double& value) {
   long long significant = 0;  // digits from the first non-zero one on
   long long exponent = 0;     // power of ten applied to the mantissa
   const char* const start = p;
-  // Leading zeros add nothing; every digit after them is significant, and
-  // the first MAX_DIGITS of them make the mantissa.
+  // Leading zeros add nothing; every digit after them is significant.
   while (*p == '0') ++p;
-  for (; isDigit(*p); ++p) {
-    if (++significant <= MAX_DIGITS) mantissa = mantissa * 10 + unsigned(*p - '0');
-  }
+  // The mantissa and the exponent are used only when there are at most
+  // MAX_DIGITS significant digits; past that strtod reads the number.
+  const char* const first = p;
+  for (; isDigit(*p); ++p) mantissa = mantissa * 10 + unsigned(*p - '0');
+  significant = p - first;
   long long digits = p - start;
   if (*p == '.') {
     const char* const fraction = ++p;
@@ -50,12 +51,10 @@ const char* readReal(const char* text, double& value) {
       // Zeros before the first significant digit only move the point.
       for (; *p == '0'; ++p) --exponent;
     }
-    for (; isDigit(*p); ++p) {
-      if (++significant <= MAX_DIGITS) {
-        mantissa = mantissa * 10 + unsigned(*p - '0');
-        --exponent;
-      }
-    }
+    const char* const fractionDigits = p;
+    for (; isDigit(*p); ++p) mantissa = mantissa * 10 + unsigned(*p - '0');
+    significant += p - fractionDigits;
+    exponent -= p - fractionDigits;
     digits += p - fraction;
   }
   if (digits == 0) return nullptr;
