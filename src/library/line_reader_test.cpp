@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -172,6 +175,46 @@ TEST(ReadLine, AMarkHoldsTheWindowAcrossBlocks) {
   EXPECT_EQ(first.back(), "tail");
   fclose(file);
 }
+
+#ifdef __GLIBC__
+namespace {
+
+// A stream that gives `left` bytes of "line\n" and then fails.
+ssize_t readThenFail(void* cookie, char* buffer, size_t size) {
+  size_t& left = *static_cast<size_t*>(cookie);
+  if (left == 0) {
+    errno = EIO;
+    return -1;
+  }
+  size_t given = size < left ? size : left;
+  for (size_t i = 0; i < given; ++i) buffer[i] = "line\n"[(1000 - left + i) % 5];
+  left -= given;
+  return static_cast<ssize_t>(given);
+}
+
+}  // namespace
+
+// A read error after the first blocks ends the lines there and says so; the
+// reader does not take it for the end of the file.
+TEST(ReadLine, AReadErrorEndsTheLinesAndIsKept) {
+  size_t left = 1000;
+  cookie_io_functions_t functions{readThenFail, nullptr, nullptr, nullptr};
+  FILE* stream = fopencookie(&left, "r", functions);
+  ASSERT_NE(stream, nullptr);
+  setvbuf(stream, nullptr, _IONBF, 0);
+  LineReader reader;
+  reader.blockSize = 300;
+  ASSERT_TRUE(loadLines(reader, stream));
+  unsigned lines = 0;
+  while (const char* line = readLine(reader)) {
+    EXPECT_STREQ(line, "line");
+    ++lines;
+  }
+  EXPECT_EQ(lines, 200u);
+  EXPECT_TRUE(reader.readFailed);
+  fclose(stream);
+}
+#endif
 
 TEST(ReadQuoted, Table) {
   struct Case {
