@@ -42,19 +42,37 @@ char* putCoordinate(char* out, char axis, double inches, LayerFile& file) {
 // Every line notes in the file's `reach` how far out its coordinates go. A
 // dry run writes nothing and counts the line as written.
 int writeCommand(LayerFile& file, double x, double y, int which, const char* code) {
-  char line[COORDINATES_ROOM + 8];
+  constexpr size_t LINE_ROOM = COORDINATES_ROOM + 8;
+  if (!file.file) {
+    char line[LINE_ROOM];
+    char* end = line;
+    if (which & COORD_X) end = putCoordinate(end, 'X', x, file);
+    if (which & COORD_Y) end = putCoordinate(end, 'Y', y, file);
+    return 1;
+  }
+  // Written straight into the layer's block, which is sent on first when
+  // the longest line might not fit.
+  if (!reserveLayerText(file, LINE_ROOM)) return -1;
+  char* const line = file.pending.get() + file.pendingSize;
   char* end = line;
   if (which & COORD_X) end = putCoordinate(end, 'X', x, file);
   if (which & COORD_Y) end = putCoordinate(end, 'Y', y, file);
-  if (!file.file) return 1;
   memcpy(end, code, 3);
   end[3] = '*';
   end[4] = '\n';
   const int length = static_cast<int>(end + 5 - line);
-  return writeLayerText(file, line, static_cast<size_t>(length)) ? length : -1;
+  file.pendingSize += static_cast<size_t>(length);
+  return length;
 }
 
 }  // namespace
+
+bool reserveLayerText(LayerFile& file, size_t length) {
+  if (!file.file || file.writeFailed) return false;
+  if (file.pendingSize + length > LAYER_BLOCK && !flushLayer(file)) return false;
+  if (!file.pending) file.pending.reset(new char[LAYER_BLOCK]);
+  return true;
+}
 
 int integerDigitsFor(int64_t reach) {
   int64_t whole = reach;
@@ -75,15 +93,12 @@ bool flushLayer(LayerFile& file) {
 }
 
 bool writeLayerText(LayerFile& file, const char* text, size_t length) {
-  if (!file.file || file.writeFailed) return false;
-  if (file.pendingSize + length > LAYER_BLOCK) {
-    if (!flushLayer(file)) return false;
-    if (length > LAYER_BLOCK) {
-      if (fwrite(text, 1, length, file.file.get()) != length) file.writeFailed = true;
-      return !file.writeFailed;
-    }
+  if (length > LAYER_BLOCK) {
+    if (!file.file || file.writeFailed || !flushLayer(file)) return false;
+    if (fwrite(text, 1, length, file.file.get()) != length) file.writeFailed = true;
+    return !file.writeFailed;
   }
-  if (!file.pending) file.pending.reset(new char[LAYER_BLOCK]);
+  if (!reserveLayerText(file, length)) return false;
   memcpy(file.pending.get() + file.pendingSize, text, length);
   file.pendingSize += length;
   return true;

@@ -23,6 +23,9 @@ int integerDigitsFor(int64_t reach);
 // Adds text to what the layer's file receives; false when it cannot be
 // written (no file, or an earlier block failed).
 bool writeLayerText(LayerFile& file, const char* text, size_t length);
+// Makes room for `length` more characters in the layer's block (sending the
+// block on when they would not fit); false when the file is lost.
+bool reserveLayerText(LayerFile& file, size_t length);
 // Writes what waits for the layer's file; false when this or an earlier
 // block could not be written. Done before the file is closed.
 bool flushLayer(LayerFile& file);
