@@ -4,8 +4,10 @@
 #
 #   load + summary               against  wc -l of the library
 #   peak memory of the load      against  the library's size
-#   Save As, beyond the load     against  cp of the library
-#   Plot of all, beyond the load against  dd writing as many bytes as the plot
+#   Save As, beyond the load     against  cp of the library, and a copy
+#                                         synced to the disk (dd conv=fsync)
+#   Plot of all, beyond the load against  dd writing as many bytes as the plot,
+#                                         and the same synced to the disk
 #   Extract, beyond a load       against  that load (the project file holds
 #                                         the library as its cache)
 #   each command at N and N/2 footprints (linear when the ratio is about 2)
@@ -114,13 +116,24 @@ for ((i = 0; i < runs; ++i)); do
   cp=$(seconds -- cp big.fpl copy.fpl)
   rm -f dd.out
   dd=$(seconds -- dd if=/dev/zero of=dd.out bs=1M count="$plot_bytes" iflag=count_bytes status=none)
+  # Save and Plot put their files on the disk before they take their names
+  # (fsync), so the same bytes written and synced are a floor as well.
+  rm -f copy.fpl
+  cp_synced=$(seconds -- dd if=big.fpl of=copy.fpl bs=1M conv=fsync status=none)
+  rm -f dd.out
+  dd_synced=$(seconds -- dd if=/dev/zero of=dd.out bs=1M count="$plot_bytes" iflag=count_bytes \
+    conv=fsync status=none)
   add wc_times "$wc"
   add cp_times "$cp"
   add dd_times "$dd"
+  add cp_synced_times "$cp_synced"
+  add dd_synced_times "$dd_synced"
   n=${#wc_times[@]}
   add load_ratio "$(echo "${load_big[n - 1]} / $wc" | bc -l)"
   add save_ratio "$(echo "${save_big[n - 1]} / $cp" | bc -l)"
   add plot_ratio "$(echo "${plot_big[n - 1]} / $dd" | bc -l)"
+  add save_synced_ratio "$(echo "${save_big[n - 1]} / $cp_synced" | bc -l)"
+  add plot_synced_ratio "$(echo "${plot_big[n - 1]} / $dd_synced" | bc -l)"
   add extract_ratio "$(echo "${extract_big[n - 1]} / ${load_big[n - 1]}" | bc -l)"
   for work in load save plot extract; do
     eval "add ${work}_linear \"\$(echo \"\${${work}_big[n - 1]} / \${${work}_half[n - 1]}\" | bc -l)\""
@@ -143,8 +156,12 @@ printf '%-40s %-18s %-18s %-16s %s\n' "peak memory of the load / file size" "" "
   "$(stat memory 2)" "2 / 1.5"
 printf '%-40s %-18s %-18s %-16s %s\n' "Save As beyond the load / cp" "$(stat save_big 4)" \
   "$(stat cp_times 4)" "$(stat save_ratio 1)" "10 / 3"
+printf '%-40s %-18s %-18s %-16s %s\n' "  the same / a copy synced (dd fsync)" "$(stat save_big 4)" \
+  "$(stat cp_synced_times 4)" "$(stat save_synced_ratio 1)" ""
 printf '%-40s %-18s %-18s %-16s %s\n' "Plot beyond the load / dd of its bytes" "$(stat plot_big 4)" \
   "$(stat dd_times 4)" "$(stat plot_ratio 1)" "5 / 2"
+printf '%-40s %-18s %-18s %-16s %s\n' "  the same / its bytes synced (dd fsync)" "$(stat plot_big 4)" \
+  "$(stat dd_synced_times 4)" "$(stat plot_synced_ratio 1)" ""
 printf '%-40s %-18s %-18s %-16s %s\n' "Extract beyond a load / the load" "$(stat extract_big 4)" \
   "$(stat load_big 4)" "$(stat extract_ratio 2)" "0.3 / 0.1"
 printf '%-40s load %s, Save As %s, Plot %s, Extract %s\n' "$count vs $half footprints (2 = linear)" \
