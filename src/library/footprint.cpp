@@ -23,12 +23,6 @@ void setLimited(std::string& field, const std::string& text, size_t limit) {
 
 namespace {
 
-int countOf(unsigned held) {
-  int count = 0;
-  for (; held != 0; held &= held - 1u) ++count;
-  return count;
-}
-
 // Arrays of one to seven pads, cut from large blocks and kept for reuse when
 // given back: a library holds hundreds of thousands of them, and a block
 // each from the general allocator would cost a header and a call apiece.
@@ -89,8 +83,6 @@ PadPool& padPool() {
 }  // namespace
 
 const Pad PadSet::EMPTY{};
-
-int PadSet::rank(int slot) const { return countOf(held_ & ((1u << slot) - 1u)); }
 
 void PadSet::release() noexcept {
   if (pads_) padPool().give(pads_, countOf(held_));

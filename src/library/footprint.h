@@ -103,8 +103,17 @@ class PadSet {
 
  private:
   static const Pad EMPTY;
-  // Index of the slot among those stored.
-  int rank(int slot) const;
+  // Index of the slot among those stored: the stored slots below it.
+  int rank(int slot) const { return countOf(held_ & ((1u << slot) - 1u)); }
+  static int countOf(unsigned slots) {
+#if defined(__GNUC__)
+    return __builtin_popcount(slots);
+#else
+    int count = 0;
+    for (; slots != 0; slots &= slots - 1u) ++count;
+    return count;
+#endif
+  }
   void release() noexcept;
 
   Pad* pads_ = nullptr;  // the stored slots in slot order, from the pad pool
