@@ -10,9 +10,7 @@ source "$(dirname "$0")/common.sh"
 runs=${1:-7}
 count=${2:-8192}
 bench_setup "$count" kestrin
-mkdir "$work/font"
-cp "$root/tests/e2e/font.xml" "$work/font/font.xml"
-export GorvexFont="$work/font"
+bench_font "$root/tests/e2e/font.xml"
 
 # Seconds of wall time of one run of the command, output discarded; a
 # failing check is not a measurement.

@@ -4,6 +4,8 @@
 #                                 $work/big.fpl (removed at exit); the array
 #                                 gen_options, when set, adds options of
 #                                 tools/gen_library.py
+#   bench_font FONT_FILE          the stroke font the runs use: FONT_FILE as
+#                                 $work/font/font.xml, named by GorvexFont
 #   median, minimum               of the numbers on standard input
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KESTRIN_BENCH_BUILD:-$root/build-bench}
@@ -16,6 +18,12 @@ bench_setup() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   python3 "$root/tools/gen_library.py" "$work/big.fpl" --count "$count" ${gen_options[@]+"${gen_options[@]}"}
+}
+
+bench_font() {
+  mkdir -p "$work/font"
+  cp "$1" "$work/font/font.xml"
+  export GorvexFont="$work/font"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

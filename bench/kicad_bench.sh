@@ -12,9 +12,7 @@ source "$(dirname "$0")/common.sh"
 runs=${1:-5}
 count=${2:-8192}
 bench_setup "$count" kestrin
-mkdir "$work/font"
-cp "$root/data/font.xml" "$work/font/font.xml"
-export GorvexFont="$work/font"
+bench_font "$root/data/font.xml"
 
 now() { date +%s%N; }
 seconds() { echo "scale=6; ($2 - $1) / 1000000000" | bc; }

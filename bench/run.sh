@@ -32,11 +32,9 @@ kestrin=${KESTRIN_BENCH_BINARY:-$build/kestrin}
 measure=$build/measure
 
 cd "$work"
-mkdir font
 # The shipped font, so that every character of the labels and pin names is
 # drawn as in real use.
-cp "$root/data/font.xml" font/font.xml
-export GorvexFont="$work/font"
+bench_font "$root/data/font.xml"
 half=$((count / 2))
 python3 "$root/tools/gen_library.py" half.fpl --count "$half" "${gen_options[@]}"
 python3 "$root/tools/gen_library.py" tiny.fpl --count 1

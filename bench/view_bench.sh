@@ -15,11 +15,9 @@ bench_setup "$count" kestrin measure
 measure=$build/measure
 
 cd "$work"
-mkdir font
 # The shipped font, so that every character of the labels and pin names is
 # drawn as in real use.
-cp "$root/data/font.xml" font/font.xml
-export GorvexFont="$work/font"
+bench_font "$root/data/font.xml"
 printf 'Quit\n' >load.in
 printf 'View\nQuit\n' >view.in
 printf 'Plot\nQuit\n' >plot.in

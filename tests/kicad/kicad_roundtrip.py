@@ -34,6 +34,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from run_kestrin import run_kestrin  # noqa: E402
+
+
 SKIPPED = 77
 NM_PER_INCH = 25400000
 DPI = 1000
@@ -395,16 +399,6 @@ def merge_gerbers(paths, target, directory, extent):
     for p in pictures[1:]:
         union = union | p
     Image.fromarray((union * 255).astype("uint8")).save(target)
-
-
-def run_kestrin(binary, font_dir, directory, library, commands):
-    env = dict(os.environ, GorvexFont=font_dir)
-    result = subprocess.run([binary, library], input=commands, cwd=directory, env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                            errors="replace", timeout=600)
-    if result.returncode != 0:
-        raise RuntimeError("kestrin failed:\n" + result.stdout)
-    return result.stdout
 
 
 def check_library(args, library_path, work):

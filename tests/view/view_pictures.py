@@ -39,6 +39,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from run_kestrin import run_kestrin  # noqa: E402
+
+
 SKIPPED = 77
 DPI = 576  # six device pixels to a CSS pixel in the browser
 EDGE_PIXELS = 1
@@ -65,16 +69,6 @@ def need_tools(browser):
     for tool in tools:
         if not shutil.which(tool):
             give_up(tool + " not found on PATH")
-
-
-def run_kestrin(binary, font_dir, directory, library, commands):
-    env = dict(os.environ, GorvexFont=font_dir)
-    result = subprocess.run([binary, library], input=commands, cwd=directory, env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                            errors="replace", timeout=300)
-    if result.returncode != 0:
-        raise RuntimeError("kestrin failed:\n" + result.stdout)
-    return result.stdout
 
 
 def digests(directory):
