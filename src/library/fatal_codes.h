@@ -11,6 +11,8 @@ enum FatalCode : int {
   EXIT_INVALID_SWITCH = 140,
   EXIT_LIBRARY_EMPTY = 172,
   EXIT_LIBRARY_NOT_OPENED = 178,
+  EXIT_IMPORT_TARGET_EXISTS = 184,  // -I<folder> onto a library that exists
+  EXIT_IMPORT_FAILED = 186,         // -I<folder> made no library
 
   // Writing a library
   FATAL_SMT_PIN_WITHOUT_PAD = 1527,

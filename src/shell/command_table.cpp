@@ -6,6 +6,7 @@
 #include "commands/edit.h"
 #include "commands/extract.h"
 #include "commands/foreach.h"
+#include "commands/import.h"
 #include "commands/kicad.h"
 #include "commands/list.h"
 #include "commands/open.h"
@@ -40,6 +41,10 @@ const Command COMMANDS[] = {
      forCommand, InBlock::Refused},
     {"Help", {"?", "H", "HE"}, {{"Help or ?", "Help (this list)"}},
      [](Session&, Words&) { printHelp(); }},
+    {"Import", {"I", "IM"},
+     {{"Import <folder> [<pname>]", "Import footprints from KiCad library <folder>.pretty"}},
+     [](Session& session, Words& words) { importCommand(session, words); }, InBlock::Stored,
+     Completes::FolderThenFootprints, InHelp::Unlisted},
     {"KiCad", {"K", "KI"},
      {{"KiCad <folder> [<pname>]", "Export footprints to KiCad library <folder>.pretty"}},
      [](Session& session, Words& words) { kicadCommand(session, words); }, InBlock::Stored,

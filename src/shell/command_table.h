@@ -28,10 +28,12 @@ enum class InBlock {
 enum class Completes {
   Nothing,
   File,             // word 1 names a file
+  Folder,           // word 1 names a folder
   Footprint,        // word 1 names footprints of the open library
   FileOrFootprint,  // word 1 names either (List <pname>, List <name> <pname>)
   Footprints,       // every word but the /switches names footprints
   FileThenFootprints,  // word 1 names a file, every later word footprints
+  FolderThenFootprints,  // word 1 names a folder, every later word footprints
 };
 
 // Whether Help lists the row. The help text is fixed; a command added to it

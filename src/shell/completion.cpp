@@ -104,7 +104,8 @@ void addFootprintNames(const Session& session, const std::string& prefix,
   }
 }
 
-void addFileNames(const std::string& prefix, std::vector<Candidate>& candidates) {
+void addFileNames(const std::string& prefix, std::vector<Candidate>& candidates,
+                  bool foldersOnly = false) {
   const std::string directory = platform::directoryPart(prefix);
   const std::string namePrefix = platform::lastComponent(prefix);
   platform::DirEntry entry;
@@ -116,6 +117,7 @@ void addFileNames(const std::string& prefix, std::vector<Candidate>& candidates)
     if (name == "." || name == ".." || !startsWith(name, namePrefix) || !typable(name)) continue;
     if (name[0] == '.' && (namePrefix.empty() || namePrefix[0] != '.')) continue;
     bool isDirectory = (entry.attributes & platform::ATTR_DIRECTORY) != 0;
+    if (foldersOnly && !isDirectory) continue;
     std::string listed = isDirectory ? name + platform::pathSeparator() : name;
     candidates.push_back({directory + listed, listed, !isDirectory});
   } while (platform::findNextEntry(*search, entry));
@@ -131,6 +133,9 @@ Completes argumentAt(const std::vector<TypedWord>& words, size_t index) {
   }
   if (completes == Completes::FileThenFootprints) {
     return index == 1 ? Completes::File : Completes::Footprint;
+  }
+  if (completes == Completes::FolderThenFootprints) {
+    return index == 1 ? Completes::Folder : Completes::Footprint;
   }
   return index == 1 ? completes : Completes::Nothing;
 }
@@ -183,6 +188,7 @@ Completion completeLine(const Session& session, const std::string& typed) {
     if (argument == Completes::File || argument == Completes::FileOrFootprint) {
       addFileNames(word.text, candidates);
     }
+    if (argument == Completes::Folder) addFileNames(word.text, candidates, true);
   }
   std::sort(candidates.begin(), candidates.end(),
             [](const Candidate& a, const Candidate& b) { return a.text < b.text; });

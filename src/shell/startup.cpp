@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "commands/import.h"
 #include "commands/list.h"
 #include "font/stroke_font.h"
 #include "library/console.h"
@@ -53,6 +54,8 @@ int runKestrin(int argc, char** argv) {
   loadStrokeFont();
 
   int arg = 1;
+  // -I<folder>: the library is made from a KiCad footprint library folder.
+  const char* importFolder = nullptr;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
     const char* word = argv[arg];
     char letter = asciiUpper(word[1]);
@@ -66,6 +69,8 @@ int runKestrin(int argc, char** argv) {
                   formatText("unable to open script file \"%s\"", scriptName).c_str());
       }
       session.commandSource = std::move(script);
+    } else if (letter == 'I' && word[2] != '\0') {
+      importFolder = word + 2;
     } else {
       usageExit(EXIT_INVALID_SWITCH, formatText("Invalid switch: \"%s\"", word).c_str());
     }
@@ -73,6 +78,19 @@ int runKestrin(int argc, char** argv) {
 
   std::string name = arg < argc ? argv[arg] : DEFAULT_LIBRARY_NAME;
   addDefaultExtension(name, LIBRARY_EXTENSION);
+  if (importFolder) {
+    // A new library only: an existing one is opened and imported into.
+    if (platform::pathExists(name)) {
+      usageExit(EXIT_IMPORT_TARGET_EXISTS,
+                formatText("\"%s\" exists; open it and use Import to add to it", name.c_str())
+                    .c_str());
+    }
+    if (!libraryNamesFit(name) || !importNewLibrary(importFolder, name)) {
+      usageExit(EXIT_IMPORT_FAILED,
+                formatText("no library \"%s\" made from \"%s\"", name.c_str(), importFolder)
+                    .c_str());
+    }
+  }
   // Plot and Save build their file names from these two; a shortened
   // directory would send the files somewhere else.
   int loaded = libraryNamesFit(name) ? loadLibrary(name, session.openLibrary, LoadStop::EndsProgram)
