@@ -275,7 +275,7 @@ void Importer::addArc(const Point& centre, const Point& start, double sweepDegre
     return (ax == 0 && ay == r) || (ay == 0 && ax == r);
   };
   std::vector<Point> points{start};
-  bool exact = whole != 0 && std::fabs(quarters - static_cast<double>(whole)) < 1e-9 && r > 0 &&
+  bool exact = whole != 0 && std::fabs(quarters - static_cast<double>(whole)) < 1e-3 && r > 0 &&
                onAxis(start) && onAxis(end);
   // KiCad's y points down, so a counter-clockwise turn on the screen is a
   // clockwise one in KiCad's numbers: angle -90 degrees per quarter.
