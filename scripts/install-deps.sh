@@ -38,6 +38,8 @@ need libedit-dev           /usr/include/histedit.h
 # KiCad's pcbnew Python module (run under Debian's /usr/bin/python3) and the
 # picture comparison of the KiCad export test
 need kicad                 /usr/lib/python3/dist-packages/pcbnew.py
+# KiCad's own footprint library: the import is proven on all of it
+need kicad-footprints      /usr/share/kicad/footprints/Resistor_SMD.pretty/R_0603_1608Metric.kicad_mod
 need python3-numpy         /usr/lib/python3/dist-packages/numpy/__init__.py
 need python3-pil           /usr/lib/python3/dist-packages/PIL/__init__.py
 # The manual page's lint, and the packages (scripts/package.sh) with their
