@@ -31,7 +31,7 @@ import_all() {
   for folder in "${folders[@]}"; do
     name=$(basename "$folder" .pretty)
     rm -f "$name.fpl"
-    "$build/kestrin" "-I$folder" -Squit.txt "$name" </dev/null >"$name.log" || true
+    "$build/kestrin" "-I$folder" -Squit.txt "$name.fpl" </dev/null >"$name.log" || true
   done
 }
 
@@ -57,7 +57,6 @@ echo "import (median of $runs, ${#folders[@]} runs of the program): $(printf '%s
 echo "ratio import/cat (median): $(printf '%s\n' "${ratios[@]}" | median)"
 
 # The counts of the last run, from the lines the import printed.
-[[ -n "${KEEP_LOGS:-}" ]] && cp ./*.log "$KEEP_LOGS"/
 cat ./*.log | awk '
   /^  [^ ].* footprints? imported \(/ { imported += $1; sub(/\(/, "", $4); warned += $4; refused += $7 }
   END { printf "footprints: %d imported (%d exactly, %d with warnings), %d refused\n",
@@ -76,5 +75,5 @@ peak=$(python3 -c '
 import resource, subprocess, sys
 subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
-  "$build/kestrin" "-I$corpus/$name.pretty" -Squit.txt "$name")
+  "$build/kestrin" "-I$corpus/$name.pretty" -Squit.txt "$name.fpl")
 echo "largest library: $name.fpl, $(wc -c <"$name.fpl") bytes; peak memory of its import: $peak KB"
