@@ -460,6 +460,22 @@ void Importer::readGraphic(const SexprNode& node) {
       const double ux = (a2 * (by - cy) + b2 * (cy - ay) + c2 * (ay - by)) / d;
       const double uy = (a2 * (cx - bx) + b2 * (ax - cx) + c2 * (bx - ax)) / d;
       centre = {std::llround(ux), std::llround(uy)};
+      // KiCad writes the middle point to the nanometre, which can move the
+      // circle's centre by a nanometre or so: a centre that would make the
+      // arc whole quarters between axis points (a corner of the ends' box,
+      // or the middle of two opposite ends) is taken when it is that close.
+      const Point candidates[] = {{start.x, end.y}, {end.x, start.y},
+                                  {(start.x + end.x) / 2, (start.y + end.y) / 2}};
+      for (const Point& c : candidates) {
+        const double off = std::hypot(static_cast<double>(c.x) - ux, static_cast<double>(c.y) - uy);
+        const long long rs = std::llabs(start.x - c.x) + std::llabs(start.y - c.y);
+        const long long re = std::llabs(end.x - c.x) + std::llabs(end.y - c.y);
+        const bool axes = (start.x == c.x || start.y == c.y) && (end.x == c.x || end.y == c.y);
+        if (off < 4 && axes && rs == re) {
+          centre = c;
+          break;
+        }
+      }
       // Angles as seen on the screen (y down turned up), counter-clockwise.
       const auto angle = [&](double x, double y) { return std::atan2(-(y - uy), x - ux); };
       const double t0 = angle(ax, ay), tm = angle(bx, by), t1 = angle(cx, cy);

@@ -51,9 +51,9 @@ TEST(Completion, CommandWordsInTheCaseTyped) {
                        });
   Choices all;
   completed(session, "", &all);
-  EXPECT_EQ(all, (Choices{"Add", "Clean", "Del", "Dir", "End", "Extract", "For", "Help", "KiCad",
-                          "List", "Open", "Plot", "Quit", "Ren", "Rot", "Save", "Sort", "Test",
-                          "View"}));
+  EXPECT_EQ(all, (Choices{"Add", "Clean", "Del", "Dir", "End", "Extract", "For", "Help",
+                          "Import", "KiCad", "List", "Open", "Plot", "Quit", "Ren", "Rot", "Save",
+                          "Sort", "Test", "View"}));
 }
 
 TEST(Completion, FootprintNamesWhereACommandTakesOne) {
@@ -131,6 +131,10 @@ TEST(Completion, FileNamesWithTheirDirectories) {
                              {"list li", "list lib", {"lib.fpl", "libs old.fpl"}},
                              // Not a file argument.
                              {"del li", "del li", {}},
+                             // Import takes a folder: folders only, never final.
+                             {"import pa", "import parts/", {}},
+                             {"import parts/", "import parts/deep/", {}},
+                             {"im li", "im li", {}},
                          });
 }
 
