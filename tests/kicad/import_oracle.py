@@ -21,6 +21,14 @@ fixture tests' business) this checks, in whole nanometres and exact angles:
   KiCad item;
 - the selection rectangle against the courtyard's extent.
 
+With --pictures N, the first N footprints that imported without a warning
+and whose pins stand at quarter turns are plotted twice: the originals by
+pcbnew's plot controller, the imports by Kestrin's Plot, at the same places;
+gerbv renders both, and copper, silkscreen (without texts) and drill must
+agree but along edges, with the tolerance of the export's picture test
+(mask and paste have no layer in Kestrin's Plot; their openings are compared
+as numbers above).
+
 With --round-trip the imported library is also exported with `KiCad` and
 every exported file is loaded with pcbnew and compared with the original
 pad by pad (position, angle, shape, size, radius, drill, copper layers) to
@@ -33,6 +41,7 @@ import json
 import math
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -397,6 +406,73 @@ def compare_export(original, exported, report):
             return
 
 
+def compare_pictures_of(args, work, corpus, origin, entries, exact):
+    """Pcbnew's plot of the original files against Kestrin's Plot of the
+    imported footprints, placed where Plot's sheet layout puts them, for the
+    footprints imported without a warning whose pins all stand at quarter
+    turns (Plot turns pads by quarter turns only): copper, silkscreen
+    without texts and drill, rendered with gerbv as the export's picture
+    test renders them (tests/kicad/kicad_roundtrip.py, whose functions this
+    uses), with its tolerance."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import kicad_roundtrip as pictures
+    if shutil.which("gerbv") is None:
+        give_up("gerbv is not installed (Debian package gerbv)")
+    chosen = [e for e in entries if e["name"] in exact and
+              all(pin["angle"] % 90 == 0 for pin in e["pins"])][:args.pictures]
+    folder = os.path.join(work, "pictures.pretty")
+    os.mkdir(folder)
+    for entry in chosen:
+        shutil.copy(os.path.join(corpus, origin[entry["name"]], entry["name"] + ".kicad_mod"),
+                    folder)
+    result = run(args.binary, ["-I" + folder, "pictures.fpl"], work, args.font_dir)
+    if result.returncode != 0:
+        return ["pictures: the import failed:\n" + result.stdout[-1500:]]
+    silent_font = os.path.join(work, "silent_font")
+    os.mkdir(silent_font)
+    with open(os.path.join(args.font_dir, "font.xml")) as f:
+        font = re.sub(r"<draw:line [^>]*/>", "", f.read())
+    with open(os.path.join(silent_font, "font.xml"), "w") as f:
+        f.write(font)
+    with open(os.path.join(work, "plot.txt"), "w") as script:
+        script.write("Plot\nQuit\n")
+    plotted = run(args.binary, ["-Splot.txt", "pictures.fpl"], work, silent_font)
+    if plotted.returncode != 0:
+        return ["pictures: Plot failed:\n" + plotted.stdout[-1500:]]
+    dump = json.loads(subprocess.run([args.dump, "pictures.fpl"], cwd=work, check=True,
+                                     stdout=subprocess.PIPE, text=True).stdout)
+    cells, extent = pictures.sheet_layout(dump)
+    originals = {e["name"]: pcbnew.FootprintLoad(os.path.join(corpus, origin[e["name"]]), e["name"])
+                 for e in dump}
+    kicad_dir = os.path.join(work, "kicad_plot")
+    os.mkdir(kicad_dir)
+    kicad_files = pictures.plot_board(originals, cells, kicad_dir)
+    problems = []
+    for layer in ("Top", "Inner", "Bottom", "Silk", "Holes"):
+        ours = os.path.join(work, "pictures_%s.gbr" % layer)
+        if not os.path.exists(ours):
+            continue
+        filtered = os.path.join(work, "filtered_%s.gbr" % layer)
+        if layer == "Silk":
+            pictures.kestrin_layer(ours, filtered, False, True, drop_last_rectangle=True)
+        else:
+            pictures.kestrin_layer(ours, filtered, True, False)
+        ours_png = os.path.join(work, "kestrin_%s.png" % layer)
+        theirs_png = os.path.join(work, "kicad_%s.png" % layer)
+        pictures.render(filtered, ours_png, extent)
+        if layer == "Holes":
+            pictures.merge_gerbers(kicad_files["Holes"], theirs_png, work, extent)
+        else:
+            pictures.render(kicad_files[layer], theirs_png, extent)
+        differ, off_edges, lit = pictures.compare_pictures(ours_png, theirs_png)
+        print("  pictures of %d footprints, %-6s %8d lit pixels, %6d differ along edges, %d "
+              "elsewhere" % (len(dump), layer, lit, differ - off_edges, off_edges))
+        if off_edges != 0 or lit == 0:
+            problems.append("pictures: %s layer: %d pixels differ off the edges" %
+                            (layer, off_edges))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -406,6 +482,8 @@ def main():
     parser.add_argument("--random", type=int, default=300)
     parser.add_argument("--seed", type=int, default=27)
     parser.add_argument("--round-trip", action="store_true")
+    parser.add_argument("--pictures", type=int, default=0,
+                        help="compare the plots of this many exactly imported footprints")
     args = parser.parse_args()
     if pcbnew is None:
         give_up("KiCad's pcbnew Python module is not installed (Debian package kicad)")
@@ -457,6 +535,9 @@ def main():
                     report("export: no file")
                 else:
                     compare_export(fp, back, report)
+        if args.pictures and not problems:
+            exact = set(re.findall(r"^  (\S+)\s+imported$", result.stdout, re.M))
+            problems += compare_pictures_of(args, work, args.corpus, origin, entries, exact)
         refused = len(origin) - len(entries)
         print("%d footprints sampled, %d imported and compared with pcbnew, %d refused" %
               (len(origin), len(entries), refused))
