@@ -126,7 +126,8 @@ void printUsage() {
 }
 
 // Imports the files of the folder whose names match a pattern, in file-name
-// order. False when the folder cannot be read.
+// order. False, having said why, when the folder cannot be read or holds
+// more than any library can take.
 bool importFolder(const std::string& folder, const std::vector<std::string>& patterns,
                   std::vector<Outcome>& outcomes) {
   std::vector<FolderEntry> entries;
@@ -134,7 +135,16 @@ bool importFolder(const std::string& folder, const std::vector<std::string>& pat
     out("\n  Unable to read folder %s\n", folder.c_str());
     return false;
   }
+  // No library takes more than MAX_FOOTPRINTS new footprints and as many
+  // replaced ones: past twice that the import fails whatever the rest holds,
+  // so the rest is not read (the footprints read wait in memory).
+  size_t accepted = 0;
   for (const FolderEntry& entry : entries) {
+    if (accepted > 2 * size_t(MAX_FOOTPRINTS)) {
+      out("\n  %s holds more footprints than a library can take, nothing imported\n",
+          folder.c_str());
+      return false;
+    }
     const std::string stored = utf8ToStoredText(entry.name);
     bool wanted = false;
     for (const std::string& pattern : patterns) wanted = wanted || matchName(stored, pattern);
@@ -144,6 +154,7 @@ bool importFolder(const std::string& folder, const std::vector<std::string>& pat
     outcome.imported = kicad::importFootprintFile(
         (std::filesystem::path(folder) / entry.fileName).string(), entry.name);
     outcome.accepted = outcome.imported.footprint != nullptr;
+    accepted += outcome.accepted ? 1 : 0;
     outcomes.push_back(std::move(outcome));
   }
   return true;

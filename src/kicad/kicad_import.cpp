@@ -190,15 +190,19 @@ std::string Importer::storedText(std::string_view utf8, size_t limit, bool defus
                                  bool shortenedWarning) {
   bool replaced = false;
   std::string text = utf8ToStoredText(utf8, &replaced);
-  bool changed = replaced;
+  std::string why = replaced ? "a character Windows-1252 cannot hold became '?'" : "";
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       c = ' ';
-      changed = true;
+      if (why.empty()) why = "a control character became a blank";
     } else if (c == '"') {
       c = '\'';
-      changed = true;
+      if (why.empty()) why = "a double quote became '";
     }
+  }
+  if (text.size() > limit) {
+    text.resize(limit);
+    if (!shortenedWarning && why.empty()) why = "cut to " + std::to_string(limit) + " characters";
   }
   if (defuse) {
     static const char* const KEYWORDS[] = {"name:", "author:", "source:", "description:",
@@ -208,15 +212,14 @@ std::string Importer::storedText(std::string_view utf8, size_t limit, bool defus
       for (size_t at = text.find(keyword); at != std::string::npos;
            at = text.find(keyword, at + length)) {
         text[at + length - 1] = ';';
-        changed = true;
+        if (why.empty()) {
+          why = std::string("\"") + keyword + "\" became \"" + text.substr(at, length) +
+                "\" (the library reader would take it for a record)";
+        }
       }
     }
   }
-  if (text.size() > limit) {
-    text.resize(limit);
-    if (!shortenedWarning) changed = true;
-  }
-  if (changed) warn(WARN_TEXT_CHANGED);
+  if (!why.empty()) warn(WARN_TEXT_CHANGED, "texts changed to fit the library format: " + why);
   return text;
 }
 
