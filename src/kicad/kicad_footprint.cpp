@@ -390,8 +390,8 @@ void FootprintWriter::writePin(const Pin& pin) {
       hole.type = "np_thru_hole";
       hole.copper.shape = SHAPE_ROUND;
       hole.copper.width = pin.holeDiameter;
-      warn("pin " + name + ": a hole without copper is written as a non-plated hole " +
-           "without a number, as KiCad keeps such holes");
+      warnShared("holes without copper are written as non-plated holes, which have no number "
+                 "in KiCad");
       pads.push_back(hole);
     } else {
       hole.type = "thru_hole";

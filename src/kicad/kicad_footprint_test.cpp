@@ -182,8 +182,7 @@ TEST(KicadFootprint, WarnsAboutWhatKicadCannotHold) {
   const kicad::ExportedFootprint out = kicad::exportFootprint(fp, "T");
   std::string all;
   for (const std::string& w : out.warnings) all += w + "\n";
-  for (const char* expected : {"pin S: the inner pad", "pin H: a hole without copper",
-                               "pin N has no pad"}) {
+  for (const char* expected : {"pin S: the inner pad", "pin N has no pad"}) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
   }
   // Warnings that do not name a pin read the same for every footprint.
@@ -191,6 +190,8 @@ TEST(KicadFootprint, WarnsAboutWhatKicadCannotHold) {
             (std::vector<std::string>{
                 "the centroid is kept as the property \"Centroid\"; KiCad places a footprint "
                 "by its origin",
+                "holes without copper are written as non-plated holes, which have no number in "
+                "KiCad",
                 "the connect values of pins have no KiCad counterpart and are left out"}));
   // A non-plated hole has no number, as KiCad's own files write it.
   EXPECT_NE(out.text.find("(pad \"\" np_thru_hole circle (at 0 0) (size 1.016 1.016) (drill 1.016)"),

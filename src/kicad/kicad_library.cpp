@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <set>
@@ -135,8 +136,14 @@ bool writeFileReplacing(const std::string& path, const std::string& content, std
   }
   errorNumber = 0;
   if (!ok) {
-    errorNumber = errno != 0 ? errno : EIO;
-    error = strerror(errorNumber);
+    errorNumber = errno;
+    int shown = errno;
+    if (shown == 0) {
+      // The one refusal without an errno: a folder stands where the file goes.
+      std::error_code ignored;
+      shown = std::filesystem::is_directory(path, ignored) ? EISDIR : EIO;
+    }
+    error = strerror(shown);
   }
   return ok;
 }

@@ -54,8 +54,8 @@ std::string foldedFileName(const std::string& name);
 
 // Writes `content` to `path` through a temporary file beside it, which
 // replaces the file only when it is complete; on failure nothing is left
-// behind but the earlier file, and `error` says why and `errorNumber` is
-// the errno of the failure.
+// behind but the earlier file, `error` says why and `errorNumber` is the
+// errno of the failure (0 when the system gave none).
 bool writeFileReplacing(const std::string& path, const std::string& content, std::string& error,
                         int& errorNumber);
 
