@@ -22,6 +22,9 @@ constexpr double DEFAULT_GLUE_DIAMETER = 0.02;
 // The chamfer, as a share of the side, that turns a square into the regular
 // octagon of the same size across flats: (1 - 1/sqrt 2).
 const double OCTAGON_CHAMFER_RATIO = 1.0 - std::sqrt(0.5);
+// KiCad's inner copper layers, In1.Cu to In30.Cu: a pad on the inner layers
+// is on all of them.
+constexpr int INNER_COPPER_LAYERS = 30;
 
 // KiCad keeps every length as a whole number of nanometres. Lengths that are
 // compared here have been checked by Lengths below or are refused with the
@@ -150,9 +153,9 @@ PadGeometry geometryOf(const Pad& pad, Lengths& lengths) {
       name = "oval";
       sizeX = alongLength(pad);
       break;
-    default:  // SHAPE_OCTAGON
-      name = "rect";
-      options = " (chamfer_ratio " + decimal(OCTAGON_CHAMFER_RATIO) +
+    default:  // SHAPE_OCTAGON: KiCad writes a chamfered pad as "roundrect"
+      name = "roundrect";
+      options = " (roundrect_rratio 0) (chamfer_ratio " + decimal(OCTAGON_CHAMFER_RATIO) +
                 ") (chamfer top_left top_right bottom_left bottom_right)";
       break;
   }
@@ -175,29 +178,38 @@ struct KicadPad {
   bool noCopper() const { return !front && !inner && !back; }
 };
 
+// The pad's layers as KiCad writes them: its wildcards first (all copper
+// "*.Cu", front and back copper only "F&B.Cu", both pastes "*.Paste", both
+// masks "*.Mask"), then every other layer by itself, in KiCad's layer order.
 std::string layerList(const KicadPad& pad) {
+  const bool np = std::string(pad.type) == "np_thru_hole";
+  bool front = pad.front || np, inner = pad.inner || np, back = pad.back || np;
+  bool paste[2] = {pad.paste[FRONT], pad.paste[BACK]};
+  bool mask[2] = {pad.mask[FRONT], pad.mask[BACK]};
   std::string layers;
-  const auto add = [&](const char* layer) { layers += std::string(" \"") + layer + "\""; };
-  if (std::string(pad.type) == "np_thru_hole") {
-    add("*.Cu");
-  } else if (pad.front && pad.inner && pad.back) {
-    add("*.Cu");
-  } else {
-    if (pad.front) add("F.Cu");
-    if (pad.inner) add("*In.Cu");
-    if (pad.back) add("B.Cu");
+  if (front && inner && back) {
+    layers += " *.Cu";
+    front = inner = back = false;
+  } else if (front && back && !inner) {
+    layers += " F&B.Cu";
+    front = back = false;
   }
-  const auto pair = [&](const bool* flags, const char* both, const char* front, const char* back) {
-    if (flags[FRONT] && flags[BACK]) {
-      add(both);
-    } else if (flags[FRONT]) {
-      add(front);
-    } else if (flags[BACK]) {
-      add(back);
-    }
-  };
-  pair(pad.paste, "*.Paste", "F.Paste", "B.Paste");
-  pair(pad.mask, "*.Mask", "F.Mask", "B.Mask");
+  if (paste[FRONT] && paste[BACK]) {
+    layers += " *.Paste";
+    paste[FRONT] = paste[BACK] = false;
+  }
+  if (mask[FRONT] && mask[BACK]) {
+    layers += " *.Mask";
+    mask[FRONT] = mask[BACK] = false;
+  }
+  const auto add = [&](const std::string& layer) { layers += " \"" + layer + "\""; };
+  if (front) add("F.Cu");
+  for (int i = 1; inner && i <= INNER_COPPER_LAYERS; ++i) add("In" + std::to_string(i) + ".Cu");
+  if (back) add("B.Cu");
+  if (paste[BACK]) add("B.Paste");
+  if (paste[FRONT]) add("F.Paste");
+  if (mask[BACK]) add("B.Mask");
+  if (mask[FRONT]) add("F.Mask");
   return layers;
 }
 

@@ -36,12 +36,12 @@ TEST(KicadFootprint, OctagonIsARegularChamferedSquareAndAGrownOneItsOwnMaskPad) 
   pin.pads.slot(SLOT_TOP_MASK) = pad(SHAPE_OCTAGON, 0.054);
   pin.pads.slot(SLOT_TOP_PASTE) = pad(SHAPE_OCTAGON, 0.05);
   const std::string text = kicad::exportFootprint(withPin(pin), "T").text;
-  EXPECT_NE(text.find("(pad \"1\" smd rect (at 0 0) (size 1.27 1.27) (layers \"F.Cu\" \"F.Paste\") "
-                      "(chamfer_ratio 0.2928932188) (chamfer top_left top_right "
-                      "bottom_left bottom_right))"),
+  EXPECT_NE(text.find("(pad \"1\" smd roundrect (at 0 0) (size 1.27 1.27) (layers \"F.Cu\" "
+                      "\"F.Paste\") (roundrect_rratio 0) (chamfer_ratio 0.2928932188) (chamfer "
+                      "top_left top_right bottom_left bottom_right))"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("(pad \"\" smd rect (at 0 0) (size 1.3716 1.3716) (layers \"F.Mask\")"),
+  EXPECT_NE(text.find("(pad \"\" smd roundrect (at 0 0) (size 1.3716 1.3716) (layers \"F.Mask\")"),
             std::string::npos)
       << text;
 }
@@ -102,8 +102,10 @@ TEST(KicadFootprint, DifferingCopperBecomesPadsOfOneNumberAndAWarning) {
   pin.pads.slot(SLOT_INNER_PAD) = pad(SHAPE_ROUND, 0.05);
   pin.pads.slot(SLOT_BOTTOM_PAD) = pad(SHAPE_ROUND, 0.05);
   const kicad::ExportedFootprint out = kicad::exportFootprint(withPin(pin), "T");
+  std::string inner;
+  for (int i = 1; i <= 30; ++i) inner += "\"In" + std::to_string(i) + ".Cu\" ";
   EXPECT_NE(out.text.find("(pad \"7\" thru_hole circle (at 0 0) (size 1.27 1.27) (drill 0.762) "
-                          "(layers \"*In.Cu\" \"B.Cu\"))"),
+                          "(layers " + inner + "\"B.Cu\"))"),
             std::string::npos)
       << out.text;
   EXPECT_NE(out.text.find("(pad \"7\" smd rect (at 0 0) (size 1.524 1.524) (layers \"F.Cu\"))"),
@@ -116,7 +118,7 @@ TEST(KicadFootprint, DifferingCopperBecomesPadsOfOneNumberAndAWarning) {
   pin.pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUND, 0.05);
   const kicad::ExportedFootprint same = kicad::exportFootprint(withPin(pin), "T");
   EXPECT_EQ(count(same.text, "(pad "), 1);
-  EXPECT_NE(same.text.find("(layers \"*.Cu\")"), std::string::npos);
+  EXPECT_NE(same.text.find("(layers *.Cu)"), std::string::npos);
   EXPECT_TRUE(same.warnings.empty());
 }
 
