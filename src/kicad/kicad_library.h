@@ -28,7 +28,7 @@ std::string libraryFolder(const std::string& folder);
 //   gives the same file name (letter case aside);
 // - every other name gets "~" and the eight lowercase hexadecimal digits of
 //   the 32-bit FNV-1a hash of its own bytes appended ("Pad/1" beside
-//   "Pad_1" is "Pad_1~d6a4d51d"), and should even that be taken, "~2",
+//   "Pad_1" is "Pad_1~3cd2954a"), and should even that be taken, "~2",
 //   "~3" ... in byte-wise order of the original names.
 // Only names that repeat exactly (a library's duplicate names) are told
 // apart by their order: the first of them comes first.
