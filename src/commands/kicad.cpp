@@ -239,6 +239,7 @@ void kicadCommand(Session& session, const Words& words) {
   }
 
   unsigned removed = 0;
+  std::vector<kicad::MapEntry> notRemoved;  // stay in the map for the next export
   if (mirror) {
     for (const kicad::MapEntry& entry : earlier) {
       const std::string folded = kicad::foldedFileName(entry.fileName);
@@ -251,21 +252,17 @@ void kicadCommand(Session& session, const Words& words) {
       }
       if (std::remove(path.c_str()) != 0) {
         out("  %-20s -- not removed: %s --\n", entry.fileName.c_str(), strerror(errno));
+        notRemoved.push_back(entry);
         continue;
       }
       out("  %-20s removed (an earlier export's, not in this one)\n", entry.fileName.c_str());
       ++removed;
     }
   }
+  // After a mirror export a file kept because it changed is the user's now:
+  // the map lets go of it.
   std::vector<kicad::MapEntry> entries = currentMap(mirror);
-  if (mirror) {
-    // A kept file that changed is the user's now: the map lets go of it.
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const kicad::MapEntry& e) {
-                                   return !selectedFiles.count(kicad::foldedFileName(e.fileName));
-                                 }),
-                  entries.end());
-  }
+  entries.insert(entries.end(), notRemoved.begin(), notRemoved.end());
   std::string mapError;
   if (!writeMap(entries, mapError)) {
     out("  %-20s -- not written: %s --\n", kicad::NAME_MAP_FILE, mapError.c_str());

@@ -130,8 +130,11 @@ TEST(KicadText, FileNamesDependOnTheNamesNotOnTheirOrder) {
                     std::vector<std::string>{clash, "Pad_1", "Pad/1"}}) {
     const std::vector<std::string> bases = kicad::fileNameBases(list);
     for (size_t i = 0; i < list.size(); ++i) {
-      if (list[i] == "Pad/1") EXPECT_EQ(bases[i], clash + "~2");
-      if (list[i] == clash) EXPECT_EQ(bases[i], clash);
+      if (list[i] == "Pad/1") {
+        EXPECT_EQ(bases[i], clash + "~2");
+      } else if (list[i] == clash) {
+        EXPECT_EQ(bases[i], clash);
+      }
     }
   }
   // Exact repeats (a library's duplicate names) are told apart by order only.
