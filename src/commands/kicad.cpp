@@ -77,12 +77,18 @@ bool writtenByKestrin(const std::string& path) {
 
 // The line that adds the folder to KiCad's footprint library table.
 std::string libraryTableLine(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-  if (error) absolute = folder;
-  std::string uri = absolute.lexically_normal().string();
-  if (platform::pathSeparator() != '/') std::replace(uri.begin(), uri.end(), platform::pathSeparator(), '/');
-  std::string name = std::filesystem::path(folder).filename().string();
+  std::string uri = folder, name = folder;
+  try {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (!error) uri = absolute.lexically_normal().string();
+    name = std::filesystem::path(folder).filename().string();
+  } catch (const std::exception&) {
+    // A path the system cannot convert is shown as it was given.
+  }
+  if (platform::pathSeparator() != '/') {
+    std::replace(uri.begin(), uri.end(), platform::pathSeparator(), '/');
+  }
   const std::string extension = kicad::LIBRARY_FOLDER_EXTENSION;
   if (name.size() > extension.size()) name.resize(name.size() - extension.size());
   return "(lib (name " + kicad::quoted(name) + ")(type \"KiCad\")(uri " + kicad::quoted(uri) +
@@ -116,10 +122,6 @@ void kicadCommand(Session& session, const Words& words) {
   for (size_t i = 2; i < words.size(); ++i) {
     if (words[i] == "/M" || words[i] == "/m") {
       mirror = true;
-    } else if (!words[i].empty() && words[i][0] == '/') {
-      out("\n  Unknown switch %s\n", words[i].c_str());
-      printUsage();
-      return;
     } else {
       patterns.push_back(words[i]);
     }
@@ -147,7 +149,9 @@ void kicadCommand(Session& session, const Words& words) {
   const auto currentMap = [&](bool dropStale) {
     std::vector<kicad::MapEntry> entries = writtenNow;
     std::set<std::string> listed;
-    for (const kicad::MapEntry& entry : writtenNow) listed.insert(kicad::foldedFileName(entry.fileName));
+    for (const kicad::MapEntry& entry : writtenNow) {
+      listed.insert(kicad::foldedFileName(entry.fileName));
+    }
     for (const kicad::MapEntry& entry : earlier) {
       const std::string folded = kicad::foldedFileName(entry.fileName);
       if (listed.count(folded) || (dropStale && !selectedFiles.count(folded))) continue;
@@ -156,7 +160,9 @@ void kicadCommand(Session& session, const Words& words) {
       entries.push_back(entry);
     }
     std::sort(entries.begin(), entries.end(),
-              [](const kicad::MapEntry& a, const kicad::MapEntry& b) { return a.fileName < b.fileName; });
+              [](const kicad::MapEntry& a, const kicad::MapEntry& b) {
+                return a.fileName < b.fileName;
+              });
     return entries;
   };
   const auto writeMap = [&](const std::vector<kicad::MapEntry>& entries, std::string& error) {

@@ -74,7 +74,8 @@ TEST(KicadFootprint, MasksAreMarginsWhereTheShapeIsThePadGrown) {
        pad(SHAPE_ROUNDED_RECT, 0.026, 0.018, 0.018, 0), "(layers \"F.Mask\")"},
       {pad(SHAPE_OVAL, 0.03, 0.02, 0.02), pad(SHAPE_OVAL, 0.034, 0.022, 0.022),
        "(layers \"F.Cu\" \"F.Mask\") (solder_mask_margin 0.0508)"},
-      {pad(SHAPE_RECT, 0.03, 0.01, 0.01), pad(SHAPE_RECT, 0.034, 0.01, 0.01), "(layers \"F.Mask\")"},
+      {pad(SHAPE_RECT, 0.03, 0.01, 0.01), pad(SHAPE_RECT, 0.034, 0.01, 0.01),
+       "(layers \"F.Mask\")"},
       {pad(SHAPE_ROUND, 0.03), pad(SHAPE_SQUARE, 0.03), "(layers \"F.Mask\")"},
       {pad(SHAPE_ROUND, 0.03), pad(SHAPE_ROUND, 0.036),
        "(layers \"F.Cu\" \"F.Mask\") (solder_mask_margin 0.0762)"},
@@ -196,7 +197,8 @@ TEST(KicadFootprint, WarnsAboutWhatKicadCannotHold) {
                 "KiCad",
                 "the connect values of pins have no KiCad counterpart and are left out"}));
   // A non-plated hole has no number, as KiCad's own files write it.
-  EXPECT_NE(out.text.find("(pad \"\" np_thru_hole circle (at 0 0) (size 1.016 1.016) (drill 1.016)"),
+  EXPECT_NE(out.text.find("(pad \"\" np_thru_hole circle (at 0 0) (size 1.016 1.016) "
+                          "(drill 1.016)"),
             std::string::npos)
       << out.text;
   EXPECT_NE(out.text.find("(property \"Centroid\" \"2.54 0\")"), std::string::npos);
