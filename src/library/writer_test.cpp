@@ -607,6 +607,12 @@ TEST(WriteLibrary, HeaderTextsUpToTheClosingQuoteBeyondTheLimitAreSaved) {
   };
   for (const Case& c : {Case{"name", 120}, Case{"author", 118}, Case{"source", 118},
                         Case{"description", 113}}) {
+    // Ren and Rot make names and descriptions up to these lengths.
+    if (std::string(c.field) == "name") {
+      EXPECT_EQ(MAX_SAVED_NAME_LENGTH, c.longest);
+    } else if (std::string(c.field) == "description") {
+      EXPECT_EQ(MAX_SAVED_DESCRIPTION_LENGTH, c.longest);
+    }
     for (size_t length : {c.longest, c.longest + 1}) {
       SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(length));
       Library first;
