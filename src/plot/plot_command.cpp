@@ -123,6 +123,24 @@ int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const
   return placedCount;
 }
 
+// A plot with nothing to draw names the footprints it left out for their
+// sizes, as the drawing pass would have: otherwise "Nothing to plot" would
+// not say why. (Those with data errors are passed over without a word, as
+// a plot of nothing always has.)
+void reportInvalidSizes(const Library& library, const Words& words, size_t firstPattern) {
+  bool any = false;
+  for (size_t p = firstPattern; p < words.size(); ++p) {
+    for (const auto& footprint : library.footprints) {
+      if (footprint->errorCount != 0 || !matchName(footprint->name, words[p])) continue;
+      const std::string invalid = invalidPlotSize(*footprint);
+      if (invalid.empty()) continue;
+      if (!any) out("\n");
+      any = true;
+      out("  %-20s -- invalid %s, skipped --\n", footprint->name.c_str(), invalid.c_str());
+    }
+  }
+}
+
 void startPlacing(PlotState& plot, const Library& library) {
   resetLayoutForPlacing(plot.layout);
   resetPlotCounts(plot, library);
@@ -227,6 +245,7 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
     writeLayerHeaders(plot);
     startPlacing(plot, library);
     if (files.created == 0 && files.failed == 0) {
+      reportInvalidSizes(library, words, firstPattern);
       out("\n  Nothing to plot...");
     } else if (files.failed > 0) {
       out("Plot aborted\n");
@@ -277,6 +296,7 @@ void runView(PlotState& plot, Session& session, const Words& words) {
   const Library& library = session.openLibrary;
   if (!aperturesFit(plot)) return;
   if (nothingToPlot(plot)) {
+    reportInvalidSizes(library, words, firstPattern);
     out("\n  Nothing to plot...");
     return;
   }
