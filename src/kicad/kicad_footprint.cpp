@@ -161,7 +161,8 @@ std::string layerList(const KicadPad& pad) {
 std::string padText(const KicadPad& pad, const Pin& pin) {
   const PadGeometry geometry = geometryOf(pad.copper);
   std::string at = point(pin.x, pin.y);
-  if (reduceAngle(pin.angle) != 0) at += " " + decimal(static_cast<double>(reduceAngle(pin.angle)));
+  const uint32_t angle = reduceAngle(pin.angle);
+  if (angle != 0) at += " " + decimal(static_cast<double>(angle));
   std::string text = "  (pad " + quoted(pad.number) + " " + pad.type + " " +
                      geometry.shape + " (at " + at + ") (size " + geometry.size + ")";
   if (pad.drill > 0) text += " (drill " + millimetres(pad.drill) + ")";
@@ -205,7 +206,8 @@ void FootprintWriter::writeText(const char* kind, const std::string& text, doubl
                                 uint32_t angle, const char* layer, double height, double width,
                                 bool mirror, bool hidden) {
   std::string at = point(x, y);
-  if (reduceAngle(angle) != 0) at += " " + decimal(static_cast<double>(reduceAngle(angle)));
+  const uint32_t turn = reduceAngle(angle);
+  if (turn != 0) at += " " + decimal(static_cast<double>(turn));
   line(std::string("  (fp_text ") + kind + " " + quoted(text) + " (at " + at + ") (layer \"" +
        layer + "\")" + (hidden ? " hide" : "") + "\n");
   line("    (effects (font (size " + millimetres(height) + " " + millimetres(height) +
