@@ -421,6 +421,13 @@ def unwritable_folder(options, work):
     setpriv = shutil.which("setpriv")
     check(setpriv is not None, "setpriv (Debian package util-linux) is missing")
     os.chmod(work, 0o755)
+    parent = os.path.dirname(work)
+    while True:
+        check(os.stat(parent).st_mode & 0o001, "the user nobody cannot reach %s, which holds the "
+              "test's folder: set TMPDIR to a folder every user may pass" % parent)
+        if parent == os.path.dirname(parent):
+            break
+        parent = os.path.dirname(parent)
     binary = os.path.join(work, "kestrin")
     shutil.copy(options.binary, binary)
     os.chmod(binary, 0o755)
