@@ -8,6 +8,7 @@
 
 #include "library/console.h"
 #include "library/name_match.h"
+#include "library/text_encoding.h"
 #include "platform/ascii.h"
 #include "plot/aperture_table.h"
 #include "plot/footprint_render.h"
@@ -253,8 +254,10 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
 // The hover title of a footprint in the picture: its label, its
 // description and its pins.
 std::string cellTitle(const Footprint& footprint, int plotCount) {
-  std::string title = footprintLabel(footprint, plotCount);
-  if (!footprint.description.empty()) title += " - " + footprint.description;
+  // Each text is decoded by itself, so a name and a description stored in
+  // different encodings both read right.
+  std::string title = textToUtf8(footprintLabel(footprint, plotCount));
+  if (!footprint.description.empty()) title += " - " + textToUtf8(footprint.description);
   const uint32_t pins = footprint.pinCount();
   title += ", " + std::to_string(pins) + (pins == 1 ? " pin" : " pins");
   return title;
