@@ -236,11 +236,20 @@ bool nothingToPlot(const PlotState& plot) {
   return true;
 }
 
+// No layer file may replace the library or a file the session reads.
+bool layerFilesAllowed(const PlotState& plot, const Session& session) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    if (plot.apertureLists[layer].entries.empty()) continue;
+    if (refuseHeldFile(session, layerFilePath(plot, layer))) return false;
+  }
+  return true;
+}
+
 void runPlot(PlotState& plot, Session& session, const Words& words) {
   const size_t firstPattern = preparePlot(plot, session, words);
   if (firstPattern > words.size()) return;
   const Library& library = session.openLibrary;
-  if (aperturesFit(plot)) {
+  if (aperturesFit(plot) && layerFilesAllowed(plot, session)) {
     const LayerFilesMade files = openLayerFiles(plot);
     settleCoordinateFormat(plot, files, library, words, firstPattern);
     writeLayerHeaders(plot);
@@ -303,6 +312,8 @@ void runView(PlotState& plot, Session& session, const Words& words) {
     out("\n  Nothing to plot...");
     return;
   }
+  const std::string path = viewFilePath(plot);
+  if (refuseHeldFile(session, path)) return;
   startPlacing(plot, library);
   out("\n");
   SvgCanvas svg;
@@ -316,7 +327,6 @@ void runView(PlotState& plot, Session& session, const Words& words) {
     svg.addCell({cell.x, cell.y - CELL_LABEL_DEPTH, cell.x + cell.width, cell.y + height,
                  cellTitle(footprint, copies[cell.footprint]++)});
   }
-  const std::string path = viewFilePath(plot);
   if (writeViewFile(svg, path, "Library: " + plot.libraryFileName)) {
     out("  %s written, %d footprint%s drawn\n", path.c_str(), drawn, drawn == 1 ? "" : "s");
   }
