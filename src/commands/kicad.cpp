@@ -166,6 +166,11 @@ void kicadCommand(Session& session, const Words& words) {
     return entries;
   };
   const auto writeMap = [&](const std::vector<kicad::MapEntry>& entries, std::string& error) {
+    const std::string role = heldFileRole(session, mapPath);
+    if (!role.empty()) {
+      error = mapPath + " is " + role + ", not replaced";
+      return false;
+    }
     int errorNumber = 0;
     return kicad::writeFileReplacing(mapPath, kicad::mapText(entries), error, errorNumber);
   };
@@ -205,16 +210,21 @@ void kicadCommand(Session& session, const Words& words) {
         ++skipped;
         continue;
       }
-      std::string error;
+      const std::string path = joinPath(folder, fileName);
+      std::string error = heldFileRole(session, path);
       int errorNumber = 0;
-      if (!kicad::writeFileReplacing(joinPath(folder, fileName), exported.text, error,
-                                     errorNumber)) {
+      if (!error.empty()) {
+        // A file the session holds is never replaced; the others go on.
+        error = path + " is " + error + ", not replaced";
+      } else if (!kicad::writeFileReplacing(path, exported.text, error, errorNumber)) {
         std::string folderError;
         // A failure of this file's own name goes by; one the folder shares stops.
         if (diskFailure(errorNumber) || !writeMap(currentMap(false), folderError)) {
           stop(name, error);
           return;
         }
+      }
+      if (!error.empty()) {
         out("  %-20s -- not written: %s --\n", name, error.c_str());
         ++skipped;
         continue;
@@ -252,6 +262,12 @@ void kicadCommand(Session& session, const Words& words) {
       if (selectedFiles.count(folded)) continue;
       const std::string path = joinPath(folder, entry.fileName);
       if (!fileExists(path)) continue;
+      const std::string role = heldFileRole(session, path);
+      if (!role.empty()) {
+        out("  %-20s kept: it is %s\n", entry.fileName.c_str(), role.c_str());
+        notRemoved.push_back(entry);
+        continue;
+      }
       if (!writtenByKestrin(path)) {
         out("  %-20s kept: changed since an export wrote it\n", entry.fileName.c_str());
         continue;

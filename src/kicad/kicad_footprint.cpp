@@ -216,7 +216,8 @@ std::string layerList(const KicadPad& pad) {
 std::string padText(const KicadPad& pad, const Pin& pin, Lengths& lengths) {
   const PadGeometry geometry = geometryOf(pad.copper, lengths);
   std::string at = lengths.point(pin.x, pin.y, "position");
-  if (pin.angle % 360 != 0) at += " " + decimal(static_cast<double>(pin.angle % 360));
+  const uint32_t angle = reduceAngle(pin.angle);
+  if (angle != 0) at += " " + decimal(static_cast<double>(angle));
   std::string text = "  (pad " + quoted(pad.number) + " " + pad.type + " " +
                      geometry.shape + " (at " + at + ") (size " + geometry.size + ")";
   if (pad.drill > 0) text += " (drill " + lengths.mm(pad.drill, "hole") + ")";
@@ -264,7 +265,8 @@ void FootprintWriter::writeText(const char* kind, const std::string& text, doubl
                                 uint32_t angle, const char* layer, double height, double width,
                                 bool mirror, bool hidden) {
   std::string at = point(x, y, "position");
-  if (angle % 360 != 0) at += " " + decimal(static_cast<double>(angle % 360));
+  const uint32_t turn = reduceAngle(angle);
+  if (turn != 0) at += " " + decimal(static_cast<double>(turn));
   line(std::string("  (fp_text ") + kind + " " + quoted(text) + " (at " + at + ") (layer \"" +
        layer + "\")" + (hidden ? " hide" : "") + "\n");
   const std::string size = mm(height, "height");
@@ -473,13 +475,16 @@ void FootprintWriter::write(const std::string& kicadName) {
   if (fp_.flags & FP_CENTROID) {
     lengths_.item = "centroid";
     std::string centroid = point(fp_.centroidX, fp_.centroidY, "position");
-    if (fp_.flags & FP_CENTROID_ANGLE) centroid += " " + std::to_string(fp_.centroidAngle);
+    // The angle as the file gave it, a whole number with a sign.
+    if (fp_.flags & FP_CENTROID_ANGLE) {
+      centroid += " " + std::to_string(signedDegrees(fp_.centroidAngle));
+    }
     line("  (property \"Centroid\" " + quoted(centroid) + ")\n");
     if (fp_.centroidType != 0) {
       line("  (property \"Centroid type\" " + quoted(std::to_string(fp_.centroidType)) + ")\n");
     }
     if (nanometres(fp_.centroidX) != 0 || nanometres(fp_.centroidY) != 0 ||
-        ((fp_.flags & FP_CENTROID_ANGLE) && fp_.centroidAngle % 360 != 0)) {
+        ((fp_.flags & FP_CENTROID_ANGLE) && reduceAngle(fp_.centroidAngle) != 0)) {
       warnShared("the centroid is kept as the property \"Centroid\"; KiCad places a footprint "
                  "by its origin");
     }
