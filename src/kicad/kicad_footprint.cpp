@@ -306,8 +306,9 @@ void FootprintWriter::writeSide(double x1, double y1, double x2, double y2, uint
   // d = (pi/2) / MAX_ELLIPSE_SEGMENTS).
   const double largest = std::max(rx, ry) * INCH_TO_MM;
   const double needed = std::ceil((PI / 2) / std::sqrt(8 * ELLIPSE_TOLERANCE_MM / largest));
-  const int segments =
-      needed >= MAX_ELLIPSE_SEGMENTS ? MAX_ELLIPSE_SEGMENTS : std::max(1, static_cast<int>(needed));
+  const int segments = !(needed < MAX_ELLIPSE_SEGMENTS)  // NaN too
+                           ? MAX_ELLIPSE_SEGMENTS
+                           : std::max(1, static_cast<int>(needed));
   double fromX = x1, fromY = y1;
   for (int k = 1; k < segments; ++k) {
     const double a = (a0 + sweep * k / segments) * DEG_TO_RAD;
@@ -337,7 +338,7 @@ void FootprintWriter::writePolyline(const Polyline& polyline) {
     return;
   }
   double x = polyline.x, y = polyline.y;
-  for (size_t i = 0; i < corners; ++i) {
+  for (size_t i = 0; i < corners && lengths_.refusal.empty(); ++i) {
     const Corner& corner = polyline.corners[i];
     writeSide(x, y, corner.x, corner.y, corner.sideStyle, pen);
     x = corner.x;
