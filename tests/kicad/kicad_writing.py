@@ -9,6 +9,8 @@ built. Every library given is exported with the real kestrin binary, then:
    item of the file (text, line, pad ...) with every number, layer and
    string as it was. KiCad orders the items in its own way and adds time
    stamps, which are not compared.
+   With --generated N a library of N footprints made by tools/gen_library.py
+   (every record kind, both units) is checked so too.
 2. For each pair FOOTPRINT=FILE given with --like, the exported footprint is
    compared field by field with a file of KiCad's own library of the same
    part: how numbers are written (whole nanometres, at most six decimals, no
@@ -22,6 +24,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -178,7 +181,9 @@ def main():
     parser.add_argument("--kicad-footprints", default="/usr/share/kicad/footprints")
     parser.add_argument("--like", action="append", default=[],
                         help="LIBRARY:FOOTPRINT_FILE=KICAD_FILE (relative to --kicad-footprints)")
-    parser.add_argument("libraries", nargs="+")
+    parser.add_argument("--generated", type=int, default=0,
+                        help="also a library of this many footprints from tools/gen_library.py")
+    parser.add_argument("libraries", nargs="*")
     args = parser.parse_args()
     if pcbnew is None:
         message = "KiCad's pcbnew Python module is not installed for %s (apt-get install kicad)" \
@@ -190,7 +195,15 @@ def main():
         return SKIPPED
     problems = []
     exported = {}
-    for library in args.libraries:
+    libraries = list(args.libraries)
+    if args.generated:
+        generated = os.path.join(tempfile.mkdtemp(prefix="kestrin-kicad-generated-"), "gen.fpl")
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                     "..", "..", "tools", "gen_library.py"),
+                        generated, "--count", str(args.generated), "--seed", "28"],
+                       check=True, stdout=subprocess.DEVNULL)
+        libraries.append(generated)
+    for library in libraries:
         work = tempfile.mkdtemp(prefix="kestrin-kicad-writing-")
         name = os.path.basename(library)
         shutil.copy(library, os.path.join(work, name))
