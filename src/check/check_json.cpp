@@ -54,7 +54,9 @@ json diagnosticJson(const CheckDiagnostic& diagnostic) {
              {"line", nullptr},
              {"footprint", nullptr},
              {"footprint_index", nullptr},
-             {"message", text(diagnostic.message)}};
+             {"message", text(diagnostic.message)},
+             {"rule", ruleInfo(diagnostic.rule).code},
+             {"rule_name", ruleInfo(diagnostic.rule).name}};
   if (diagnostic.hasLine) entry["line"] = diagnostic.line;
   if (diagnostic.hasFootprint) entry["footprint"] = text(diagnostic.footprintName);
   if (diagnostic.footprintIndex >= 0) entry["footprint_index"] = diagnostic.footprintIndex + 1;
