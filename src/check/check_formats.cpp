@@ -46,9 +46,16 @@ std::string fingerprintOf(const std::string& key) {
     a = (a ^ c) * 1099511628211ULL;
     b = (b ^ c) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL;
   }
+  // Each half mixed through (the finaliser of splitmix64), so that keys that
+  // differ in one character differ in every digit.
+  auto mix = [](uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  };
   char text[40];
-  snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a),
-           static_cast<unsigned long long>(b));
+  snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(mix(a)),
+           static_cast<unsigned long long>(mix(b)));
   return text;
 }
 
