@@ -242,11 +242,10 @@ std::string applySetting(RulePolicy& policy, const std::string& key,
   return "unknown setting \"" + key + "\" (select, ignore, severity or set)";
 }
 
-std::string findRuleFile(const std::string& libraryPath, bool fromCurrentFolder) {
+std::string findRuleFile(const std::string& libraryPath) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::path folder = fromCurrentFolder ? fs::current_path(error)
-                                      : fs::absolute(fs::path(libraryPath), error).parent_path();
+  fs::path folder = fs::absolute(fs::path(libraryPath), error).parent_path();
   if (error) return "";
   for (int depth = 0; depth < 256; ++depth) {
     const fs::path candidate = folder / RULE_FILE_NAME;

@@ -103,8 +103,9 @@ std::string applySetting(RulePolicy& policy, const std::string& key,
 // above it.
 constexpr const char* RULE_FILE_NAME = ".kestrin-rules";
 // The rule file that applies to a library at `libraryPath` (for the
-// standard input: the current folder); empty when there is none.
-std::string findRuleFile(const std::string& libraryPath, bool fromCurrentFolder);
+// standard input, the path it is named by: "-" stands in the current
+// folder); empty when there is none.
+std::string findRuleFile(const std::string& libraryPath);
 // Applies every setting of the file; false with "path:line: reason" when it
 // cannot be read or a line is not valid.
 bool applyRuleFile(RulePolicy& policy, const std::string& path, std::string& error);

@@ -150,11 +150,12 @@ CheckOptions readSwitches(int argc, char** argv) {
 }
 
 // The policy for one library: the defaults, the rule file (the one given,
-// else the nearest above the library), then the switches.
-bool policyFor(const CheckOptions& options, const std::string& library, bool fromStdin,
-               RulePolicy& policy, std::string& error) {
+// else the nearest above the library, or above the path that names the
+// standard input), then the switches.
+bool policyFor(const CheckOptions& options, const std::string& library, RulePolicy& policy,
+               std::string& error) {
   policy = RulePolicy();
-  std::string file = options.ruleFileGiven ? options.ruleFile : findRuleFile(library, fromStdin);
+  std::string file = options.ruleFileGiven ? options.ruleFile : findRuleFile(library);
   if (!file.empty() && !applyRuleFile(policy, file, error)) return false;
   for (const PolicySwitch& setting : options.policy) applySetting(policy, setting.key, setting.words);
   return true;
@@ -222,7 +223,7 @@ int runCheckMode(int argc, char** argv) {
     for (const std::string& name : names) {
       RulePolicy policy;
       std::string error;
-      if (!policyFor(options, name, fromStdin, policy, error)) {
+      if (!policyFor(options, name, policy, error)) {
         outFlush();
         checkUsageExit(146, formatText("Rule file: %s", lineSafe(error).c_str()).c_str());
       }
