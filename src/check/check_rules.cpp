@@ -249,7 +249,11 @@ std::string findRuleFile(const std::string& libraryPath) {
   if (error) return "";
   for (int depth = 0; depth < 256; ++depth) {
     const fs::path candidate = folder / RULE_FILE_NAME;
-    if (fs::is_regular_file(candidate, error)) return candidate.string();
+    if (fs::is_regular_file(candidate, error)) {
+      // Named from the current folder, as the library's own path is.
+      const fs::path shown = fs::proximate(candidate, error);
+      return error || shown.empty() ? candidate.string() : shown.string();
+    }
     const fs::path parent = folder.parent_path();
     if (parent == folder || parent.empty()) break;
     folder = parent;
