@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 
 #include "library/pad_geometry.h"
 #include "library/side_geometry.h"
@@ -16,15 +15,26 @@ constexpr double EPSILON = 1e-9;
 // A side of non-zero style is drawn as this many straight pieces, as Plot
 // draws it.
 constexpr int ARC_SEGMENTS = 18;
-// An outline covering more grid cells than this is compared with every
-// other one instead.
-constexpr long MAX_CELLS_PER_ITEM = 4096;
 
 struct Context {
   const Footprint& footprint;
   const RulePolicy& policy;
   std::vector<FootprintFinding>& findings;
   bool metric;
+  // Each polyline's pieces as Plot draws them, pen wide, when a rule needs
+  // them: worked out once for all.
+  std::vector<std::vector<Outline>> pieces;
+  // Each pin's pad outlines, slot by slot, worked out once; bit s of
+  // `held` tells that slot s has one.
+  struct PinOutlines {
+    unsigned held = 0;
+    Outline slot[PAD_SLOT_COUNT];
+  };
+  std::vector<PinOutlines> pads;
+
+  const Outline* pad(size_t pin, int slot) const {
+    return (pads[pin].held >> slot & 1u) ? &pads[pin].slot[slot] : nullptr;
+  }
 };
 
 std::string length(const Context& c, double inches) {
@@ -67,94 +77,56 @@ const char* layerName(int slot) {
   return slot == SLOT_TOP_PAD ? "Top" : slot == SLOT_INNER_PAD ? "Inner" : "Bottom";
 }
 
-// A uniform grid over outlines' bounding boxes, for finding the neighbours
-// of an outline without looking at every other.
-class OutlineGrid {
+// Outlines sorted along the axis they spread most on, for finding the
+// neighbours of a box by a sweep: only the outlines whose extent along that
+// axis meets the box's are looked at, never every pair.
+class SweepIndex {
  public:
-  OutlineGrid(const std::vector<Outline>& outlines, double reach) : outlines_(outlines) {
-    std::vector<double> sizes;
-    sizes.reserve(outlines.size());
+  void build(const std::vector<Outline>& outlines) {
+    outlines_ = &outlines;
+    double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
     for (const Outline& o : outlines) {
-      sizes.push_back(std::max(o.maxX - o.minX, o.maxY - o.minY));
+      lowX = std::min(lowX, o.minX);
+      highX = std::max(highX, o.maxX);
+      lowY = std::min(lowY, o.minY);
+      highY = std::max(highY, o.maxY);
     }
-    double typical = 0;
-    if (!sizes.empty()) {
-      std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-      typical = sizes[sizes.size() / 2];
-    }
-    cell_ = std::max(typical + reach, 1e-4);
+    alongX_ = !(highY - lowY > highX - lowX);
+    order_.resize(outlines.size());
+    widest_ = 0;
     for (size_t i = 0; i < outlines.size(); ++i) {
-      const Outline& o = outlines[i];
-      long x0, y0, x1, y1;
-      if (!cellsOf(o.minX, o.minY, o.maxX, o.maxY, x0, y0, x1, y1)) {
-        big_.push_back(i);
-        continue;
-      }
-      for (long x = x0; x <= x1; ++x) {
-        for (long y = y0; y <= y1; ++y) cells_[key(x, y)].push_back(i);
-      }
+      order_[i] = {low(outlines[i]), i};
+      widest_ = std::max(widest_, high(outlines[i]) - low(outlines[i]));
     }
+    std::sort(order_.begin(), order_.end());
   }
 
-  // Calls visit(j) once for every outline whose box comes within `reach` of
-  // the box, and for every outline too large for the grid.
+  // Calls visit(j) for every outline whose box comes within `reach` of the
+  // box; returns false from visit to stop.
   template <typename Visit>
-  void near(double minX, double minY, double maxX, double maxY, double reach,
-            std::vector<size_t>& stamp, size_t mark, Visit visit) const {
-    for (size_t j : big_) {
-      if (stamp[j] != mark) {
-        stamp[j] = mark;
-        visit(j);
+  void near(const Outline& box, double reach, Visit visit) const {
+    const std::vector<Outline>& outlines = *outlines_;
+    const double from = low(box) - reach - widest_, to = high(box) + reach;
+    auto first = std::lower_bound(order_.begin(), order_.end(),
+                                  std::pair<double, size_t>(from, 0));
+    for (auto at = first; at != order_.end() && at->first <= to; ++at) {
+      const Outline& o = outlines[at->second];
+      if (o.maxX < box.minX - reach || o.minX > box.maxX + reach || o.maxY < box.minY - reach ||
+          o.minY > box.maxY + reach) {
+        continue;
       }
-    }
-    long x0, y0, x1, y1;
-    if (!cellsOf(minX - reach, minY - reach, maxX + reach, maxY + reach, x0, y0, x1, y1)) {
-      for (size_t j = 0; j < outlines_.size(); ++j) {
-        if (stamp[j] != mark) {
-          stamp[j] = mark;
-          visit(j);
-        }
-      }
-      return;
-    }
-    for (long x = x0; x <= x1; ++x) {
-      for (long y = y0; y <= y1; ++y) {
-        auto found = cells_.find(key(x, y));
-        if (found == cells_.end()) continue;
-        for (size_t j : found->second) {
-          if (stamp[j] != mark) {
-            stamp[j] = mark;
-            visit(j);
-          }
-        }
-      }
+      visit(at->second);
     }
   }
 
  private:
-  bool cellsOf(double minX, double minY, double maxX, double maxY, long& x0, long& y0, long& x1,
-               long& y1) const {
-    const double limit = 1e9;
-    const double a = std::floor(minX / cell_), b = std::floor(minY / cell_);
-    const double c = std::floor(maxX / cell_), d = std::floor(maxY / cell_);
-    if (!(std::fabs(a) < limit && std::fabs(b) < limit && std::fabs(c) < limit &&
-          std::fabs(d) < limit)) {
-      return false;
-    }
-    x0 = static_cast<long>(a);
-    y0 = static_cast<long>(b);
-    x1 = static_cast<long>(c);
-    y1 = static_cast<long>(d);
-    return (x1 - x0 + 1) * (y1 - y0 + 1) <= MAX_CELLS_PER_ITEM;
-  }
-  static long long key(long x, long y) {
-    return static_cast<long long>(x) * 2147483647LL + static_cast<long long>(y);
-  }
+  double low(const Outline& o) const { return alongX_ ? o.minX : o.minY; }
+  double high(const Outline& o) const { return alongX_ ? o.maxX : o.maxY; }
 
-  const std::vector<Outline>& outlines_;
-  double cell_ = 1;
-  std::unordered_map<long long, std::vector<size_t>> cells_;
-  std::vector<size_t> big_;
+  const std::vector<Outline>* outlines_ = nullptr;
+  std::vector<std::pair<double, size_t>> order_;
+  bool alongX_ = true;
+  double widest_ = 0;
 };
 
 // F001: copper of two pins on one layer. Pins of the same (non-empty) name
@@ -166,15 +138,14 @@ void copperClearance(Context& c) {
     std::vector<Outline> outlines;
     std::vector<size_t> pinOf;
     for (size_t i = 0; i < f.pins.size(); ++i) {
-      const Pin& pin = f.pins[i];
-      Outline outline;
-      if (!padOutline(pin.pads[slot], pin.x, pin.y, pin.angle, outline)) continue;
-      outlines.push_back(outline);
+      const Outline* outline = c.pad(i, slot);
+      if (!outline) continue;
+      outlines.push_back(*outline);
       pinOf.push_back(i);
     }
     if (outlines.size() < 2) continue;
-    OutlineGrid grid(outlines, clearance);
-    std::vector<size_t> stamp(outlines.size(), SIZE_MAX);
+    SweepIndex index;
+    index.build(outlines);
     struct Close {
       size_t i, j;
       double gap;
@@ -182,7 +153,7 @@ void copperClearance(Context& c) {
     std::vector<Close> close;
     for (size_t i = 0; i < outlines.size(); ++i) {
       const Outline& a = outlines[i];
-      grid.near(a.minX, a.minY, a.maxX, a.maxY, clearance, stamp, i, [&](size_t j) {
+      index.near(a, clearance, [&](size_t j) {
         if (j <= i) return;
         const Pin& p = f.pins[pinOf[i]];
         const Pin& q = f.pins[pinOf[j]];
@@ -255,38 +226,33 @@ void silkOverCopper(Context& c) {
   std::vector<Outline> outlines;
   std::vector<size_t> pinOf;
   for (size_t i = 0; i < f.pins.size(); ++i) {
-    const Pin& pin = f.pins[i];
-    Outline outline;
-    if (padOutline(pin.pads[SLOT_TOP_MASK], pin.x, pin.y, pin.angle, outline) ||
-        padOutline(pin.pads[SLOT_TOP_PAD], pin.x, pin.y, pin.angle, outline)) {
-      outlines.push_back(outline);
+    const Outline* outline = c.pad(i, SLOT_TOP_MASK);
+    if (!outline) outline = c.pad(i, SLOT_TOP_PAD);
+    if (outline) {
+      outlines.push_back(*outline);
       pinOf.push_back(i);
     }
   }
   if (outlines.empty()) return;
-  OutlineGrid grid(outlines, clearance);
-  std::vector<size_t> stamp(outlines.size(), SIZE_MAX);
+  SweepIndex index;
+  index.build(outlines);
   // The least gap of each outline to each opening it comes near.
   std::vector<double> least(outlines.size());
   std::vector<size_t> near;
-  size_t mark = 0;
   for (size_t l = 0; l < f.polylines.size(); ++l) {
-    const Polyline& line = f.polylines[l];
     near.clear();
-    forEachPiece(line, [&](double x1, double y1, double x2, double y2) {
-      const Outline stroke = strokeOutline(x1, y1, x2, y2, line.width);
-      grid.near(stroke.minX, stroke.minY, stroke.maxX, stroke.maxY, clearance, stamp, mark++,
-                [&](size_t j) {
-                  const double gap = outlineGap(stroke, outlines[j]);
-                  if (!(gap < clearance - EPSILON)) return;
-                  if (std::find(near.begin(), near.end(), j) == near.end()) {
-                    near.push_back(j);
-                    least[j] = gap;
-                  } else {
-                    least[j] = std::min(least[j], gap);
-                  }
-                });
-    });
+    for (const Outline& stroke : c.pieces[l]) {
+      index.near(stroke, clearance, [&](size_t j) {
+        const double gap = outlineGap(stroke, outlines[j]);
+        if (!(gap < clearance - EPSILON)) return;
+        if (std::find(near.begin(), near.end(), j) == near.end()) {
+          near.push_back(j);
+          least[j] = gap;
+        } else {
+          least[j] = std::min(least[j], gap);
+        }
+      });
+    }
     std::sort(near.begin(), near.end());
     for (size_t j : near) {
       const Pin& pin = f.pins[pinOf[j]];
@@ -310,17 +276,18 @@ void margins(const Outline& opening, const Outline& pad, double& least, double& 
 }
 
 // F003 and F004: each side's mask and paste opening against its pad.
-void openings(Context& c, const Pin& pin) {
+void openings(Context& c, size_t index) {
+  const Pin& pin = c.footprint.pins[index];
   const double maskMargin = c.policy.value(THRESHOLD_MASK_MARGIN);
   const double pasteMargin = c.policy.value(THRESHOLD_PASTE_MARGIN);
   const int sides[2][3] = {{SLOT_TOP_PAD, SLOT_TOP_MASK, SLOT_TOP_PASTE},
                            {SLOT_BOTTOM_PAD, SLOT_BOTTOM_MASK, SLOT_BOTTOM_PASTE}};
   for (const auto& side : sides) {
-    Outline pad, mask, paste;
-    if (!padOutline(pin.pads[side[0]], pin.x, pin.y, pin.angle, pad)) continue;
+    const Outline* pad = c.pad(index, side[0]);
+    if (!pad) continue;
     double least, most;
-    if (padOutline(pin.pads[side[1]], pin.x, pin.y, pin.angle, mask)) {
-      margins(mask, pad, least, most);
+    if (const Outline* mask = c.pad(index, side[1])) {
+      margins(*mask, *pad, least, most);
       if (least < maskMargin - EPSILON) {
         report(c, RuleId::MaskSmallerThanPad,
                pinName(pin) + ": " + slotName(side[1]) + " " +
@@ -329,8 +296,8 @@ void openings(Context& c, const Pin& pin) {
                    " (least margin " + length(c, maskMargin) + ") at " + point(c, pin.x, pin.y));
       }
     }
-    if (padOutline(pin.pads[side[2]], pin.x, pin.y, pin.angle, paste)) {
-      margins(paste, pad, least, most);
+    if (const Outline* paste = c.pad(index, side[2])) {
+      margins(*paste, *pad, least, most);
       if (most > pasteMargin + EPSILON) {
         report(c, RuleId::PasteLargerThanPad,
                pinName(pin) + ": " + slotName(side[2]) + " larger than its pad by " +
@@ -342,13 +309,14 @@ void openings(Context& c, const Pin& pin) {
 }
 
 // F005 and F006: the copper round a hole, on every copper layer the pin has.
-void rings(Context& c, const Pin& pin) {
+void rings(Context& c, size_t index) {
+  const Pin& pin = c.footprint.pins[index];
   if (!(pin.holeDiameter > 0)) return;
   const double minimum = c.policy.value(THRESHOLD_ANNULAR_RING);
   for (int slot : {SLOT_TOP_PAD, SLOT_INNER_PAD, SLOT_BOTTOM_PAD}) {
-    Outline pad;
-    if (!padOutline(pin.pads[slot], pin.x, pin.y, pin.angle, pad)) continue;
-    const double half = std::min(pad.maxX - pad.minX, pad.maxY - pad.minY) / 2;
+    const Outline* pad = c.pad(index, slot);
+    if (!pad) continue;
+    const double half = std::min(pad->maxX - pad->minX, pad->maxY - pad->minY) / 2;
     const double ring = half - pin.holeDiameter / 2;
     if (ring <= EPSILON) {
       report(c, RuleId::HoleFillsPad,
@@ -391,11 +359,12 @@ void outsideSelection(Context& c) {
   const Box box{std::min(f.selRect[0], f.selRect[2]), std::min(f.selRect[1], f.selRect[3]),
                 std::max(f.selRect[0], f.selRect[2]), std::max(f.selRect[1], f.selRect[3])};
   const double margin = c.policy.value(THRESHOLD_SELECTION_MARGIN);
-  for (const Pin& pin : f.pins) {
+  for (size_t i = 0; i < f.pins.size(); ++i) {
+    const Pin& pin = f.pins[i];
     for (int slot : {SLOT_TOP_PAD, SLOT_INNER_PAD, SLOT_BOTTOM_PAD}) {
-      Outline pad;
-      if (!padOutline(pin.pads[slot], pin.x, pin.y, pin.angle, pad)) continue;
-      if (outside(box, pad.minX, pad.minY, pad.maxX, pad.maxY, margin)) {
+      const Outline* pad = c.pad(i, slot);
+      if (!pad) continue;
+      if (outside(box, pad->minX, pad->minY, pad->maxX, pad->maxY, margin)) {
         report(c, RuleId::OutsideSelection,
                pinName(pin) + ": " + slotName(slot) + " reaches outside the select rectangle at " +
                    point(c, pin.x, pin.y));
@@ -406,10 +375,9 @@ void outsideSelection(Context& c) {
   for (size_t l = 0; l < f.polylines.size(); ++l) {
     const Polyline& line = f.polylines[l];
     bool out = false;
-    forEachPiece(line, [&](double x1, double y1, double x2, double y2) {
-      const Outline stroke = strokeOutline(x1, y1, x2, y2, line.width);
+    for (const Outline& stroke : c.pieces[l]) {
       if (outside(box, stroke.minX, stroke.minY, stroke.maxX, stroke.maxY, margin)) out = true;
-    });
+    }
     if (out) {
       report(c, RuleId::OutsideSelection,
              "outline " + std::to_string(l + 1) + " reaches outside the select rectangle at " +
@@ -477,15 +445,34 @@ void repeatedNames(Context& c) {
 std::vector<FootprintFinding> checkFootprintRules(const Footprint& footprint,
                                                   const RulePolicy& policy) {
   std::vector<FootprintFinding> findings;
-  Context c{footprint, policy, findings, footprint.units == UNITS_NM};
+  Context c{footprint, policy, findings, footprint.units == UNITS_NM, {}, {}};
+  c.pads.resize(footprint.pins.size());
+  for (size_t i = 0; i < footprint.pins.size(); ++i) {
+    const Pin& pin = footprint.pins[i];
+    for (int slot = 0; slot < PAD_SLOT_COUNT; ++slot) {
+      if (!pin.pads.holds(slot)) continue;
+      if (padOutline(pin.pads[slot], pin.x, pin.y, pin.angle, c.pads[i].slot[slot])) {
+        c.pads[i].held |= 1u << slot;
+      }
+    }
+  }
+  if (policy.on(RuleId::SilkOverCopper) || policy.on(RuleId::OutsideSelection)) {
+    c.pieces.resize(footprint.polylines.size());
+    for (size_t l = 0; l < footprint.polylines.size(); ++l) {
+      const Polyline& line = footprint.polylines[l];
+      forEachPiece(line, [&](double x1, double y1, double x2, double y2) {
+        c.pieces[l].push_back(strokeOutline(x1, y1, x2, y2, line.width));
+      });
+    }
+  }
   if (policy.on(RuleId::CopperClearance)) copperClearance(c);
   if (policy.on(RuleId::SilkOverCopper)) silkOverCopper(c);
-  for (const Pin& pin : footprint.pins) {
+  for (size_t i = 0; i < footprint.pins.size(); ++i) {
     if (policy.on(RuleId::MaskSmallerThanPad) || policy.on(RuleId::PasteLargerThanPad)) {
-      openings(c, pin);
+      openings(c, i);
     }
-    if (policy.on(RuleId::AnnularRing) || policy.on(RuleId::HoleFillsPad)) rings(c, pin);
-    if (policy.on(RuleId::ZeroSizePad)) zeroSize(c, pin);
+    if (policy.on(RuleId::AnnularRing) || policy.on(RuleId::HoleFillsPad)) rings(c, i);
+    if (policy.on(RuleId::ZeroSizePad)) zeroSize(c, footprint.pins[i]);
   }
   if (policy.on(RuleId::OutsideSelection)) outsideSelection(c);
   if (!footprint.pins.empty()) {

@@ -16,7 +16,7 @@ struct FootprintFinding {
 };
 
 // Every finding of the enabled design rules on one footprint, in rule order.
-// No rule compares every pad with every other: the pads are put in a grid
-// and compared with their neighbours only.
+// No rule compares every pad with every other: the pads are sorted along
+// the axis they spread on and compared with those whose extent meets theirs.
 std::vector<FootprintFinding> checkFootprintRules(const Footprint& footprint,
                                                   const RulePolicy& policy);

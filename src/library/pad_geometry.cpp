@@ -64,7 +64,9 @@ void rectangle(Outline& outline, double x, double y, double hx, double hy, doubl
 }  // namespace
 
 bool padOutline(const Pad& pad, double x, double y, uint32_t pinAngle, Outline& outline) {
-  outline = Outline();
+  outline.corners = 0;
+  outline.radius = 0;
+  if (pad.shape == SHAPE_NONE || pad.shape > SHAPE_OCTAGON) return false;
   if (!std::isfinite(pad.width) || !std::isfinite(pad.len1 + pad.len2) ||
       !std::isfinite(pad.radius)) {
     return false;
@@ -94,11 +96,18 @@ bool padOutline(const Pad& pad, double x, double y, uint32_t pinAngle, Outline& 
       break;
     }
     case SHAPE_OCTAGON: {
+      // The corners at 22.5 + 45 k degrees, as Plot draws them.
+      static const struct Unit {
+        double x[8], y[8];
+        Unit() {
+          for (int k = 0; k < 8; ++k) {
+            x[k] = std::cos((22.5 + 45.0 * k) * DEG_TO_RAD);
+            y[k] = std::sin((22.5 + 45.0 * k) * DEG_TO_RAD);
+          }
+        }
+      } unit;
       const double corner = std::fabs(pad.width) * OCTAGON_CORNER_FACTOR / 2;
-      for (int k = 0; k < 8; ++k) {
-        const double angle = (22.5 + 45.0 * k) * DEG_TO_RAD;
-        addCorner(outline, x + corner * std::cos(angle), y + corner * std::sin(angle));
-      }
+      for (int k = 0; k < 8; ++k) addCorner(outline, x + corner * unit.x[k], y + corner * unit.y[k]);
       break;
     }
     default:
