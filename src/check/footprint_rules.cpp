@@ -12,9 +12,6 @@ namespace {
 // Lengths equal to a threshold within this (a fraction of a nanometre) meet
 // it: a file's nanometres and millimetres do not convert exactly.
 constexpr double EPSILON = 1e-9;
-// A side of non-zero style is drawn as this many straight pieces, as Plot
-// draws it.
-constexpr int ARC_SEGMENTS = 18;
 
 struct Context {
   const Footprint& footprint;
@@ -191,21 +188,7 @@ void copperClearance(Context& c) {
 template <typename Visit>
 void forEachPiece(const Polyline& line, Visit visit) {
   auto side = [&visit](double x1, double y1, double x2, double y2, uint32_t style) {
-    QuarterEllipse arc;
-    if (!quarterEllipseOf(x1, y1, x2, y2, style, arc)) {
-      visit(x1, y1, x2, y2);
-      return;
-    }
-    const double step = arc.sweepDegrees < 0 ? -5.0 : 5.0;
-    double fromX = x1, fromY = y1;
-    for (int k = 1; k < ARC_SEGMENTS; ++k) {
-      const double a = (arc.startDegrees + k * step) * DEG_TO_RAD;
-      const double toX = arc.cx + arc.rx * std::cos(a), toY = arc.cy + arc.ry * std::sin(a);
-      visit(fromX, fromY, toX, toY);
-      fromX = toX;
-      fromY = toY;
-    }
-    visit(fromX, fromY, x2, y2);
+    forEachSidePiece(x1, y1, x2, y2, style, visit);
   };
   double x = line.x, y = line.y;
   if (line.corners.empty()) visit(x, y, x, y);

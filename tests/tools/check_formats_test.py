@@ -185,6 +185,16 @@ def check_github_hostile(binary, work, failures):
         failures.append("GitHub message data: %, and not : or , escaped:\n" + out.decode())
     if not any("\u03a9 \u00b5" in l for l in lines):
         failures.append("GitHub message not in UTF-8:\n" + out.decode())
+    # The same path in the JSON forms: GitLab's path is the name itself,
+    # SARIF's URI percent-encodes every byte but the unreserved ones and "/".
+    _, out = run(binary, ARGS + ["--format=gitlab", name], work)
+    if any(f["location"]["path"] != name for f in json.loads(out)):
+        failures.append("GitLab location.path is not the library's path")
+    _, out = run(binary, ARGS + ["--format=sarif", name], work)
+    uris = {r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
+            for r in json.loads(out)["runs"][0]["results"]}
+    if uris != {"odd%2525%2Cdir%3Ax%0D%0A%3A%3Aerror%20file%3Dforged%3A%3Agotcha.fpl"}:
+        failures.append("SARIF URI of the hostile path: %r" % uris)
 
 
 def main():
