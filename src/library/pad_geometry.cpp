@@ -6,7 +6,7 @@
 bool padTurned(uint32_t shape, uint32_t pinAngle) {
   const bool oriented = shape == SHAPE_SQUARE || shape == SHAPE_RECT ||
                         shape == SHAPE_ROUNDED_RECT || shape == SHAPE_OVAL;
-  return oriented && (pinAngle / 90) % 2 != 0;
+  return oriented && (reduceAngle(pinAngle) / 90) % 2 != 0;
 }
 
 PadExtent padExtent(uint32_t shape, double width, double lengths, bool turned) {

@@ -14,7 +14,8 @@ constexpr double OCTAGON_CORNER_FACTOR = 1.0823922;
 
 // Whether a pad of this shape on a pin at this (stored) angle is drawn a
 // quarter turn round: Plot turns square, oblong and rounded pads by whole
-// quarters only, so 90 and 270 turn, 0, 180 (and 45) do not.
+// quarters only, so 90 and 270 turn, 0, 180 (and 45) do not; the angle is
+// first reduced as a signed one (-90 as 270).
 bool padTurned(uint32_t shape, uint32_t pinAngle);
 
 // The sizes along x and y of a pad drawn with `width` across and `lengths`

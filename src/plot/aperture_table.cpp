@@ -202,9 +202,9 @@ FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& f
     silk.needsCentroidMacro = true;
   }
   if (footprint.flags & FP_CENTROID_ANGLE) {
-    // Angles of a full turn or more point the same way as their remainder;
-    // without the reduction the kind would run into the glue kinds.
-    int quarter = static_cast<int>((footprint.centroidAngle % 360) / 90);
+    // The centroid angle is held as read; -90 and 450 point as 270 and 90.
+    // Without the reduction the kind would run into the glue kinds.
+    int quarter = static_cast<int>(reduceAngle(footprint.centroidAngle) / 90);
     codes.angleDcode = addMarker(silk, APERTURE_ANGLE_0 + quarter);
     silk.needsAngleMacro = true;
   }
