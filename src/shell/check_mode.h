@@ -10,7 +10,7 @@
 constexpr int CHECK_PASSED = 0;
 constexpr int CHECK_FAILED = 2;
 // The report could not be written whole (standard output failed on a write
-// or on its close: a full disk, a closed pipe).
+// or on its close: a full disk, a failing device).
 constexpr int CHECK_OUTPUT_FAILED = 3;
 
 // Whether the switches at the front of the command line (the words up to the
