@@ -10,7 +10,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int REPORT_VERSION = 1;
+constexpr int REPORT_VERSION = 2;
 
 // Every text of the report reads by the library's one rule: UTF-8 when it is
 // UTF-8, else Windows-1252.
