@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "library/writer.h"
+
 namespace kicad {
 namespace {
 
@@ -154,7 +156,7 @@ TEST(KicadImport, TextsGoThroughTheTextRule) {
 
   const ImportedFootprint longer = import("(descr \"" + std::string(200, 'd') + "\")\n");
   ASSERT_TRUE(longer.footprint);
-  EXPECT_EQ(longer.footprint->description.size(), 112u);
+  EXPECT_EQ(longer.footprint->description.size(), MAX_SAVED_DESCRIPTION_LENGTH);
   EXPECT_TRUE(warned(longer, "descriptions shortened"));
 }
 
@@ -195,9 +197,10 @@ TEST(KicadImport, RefusesWhatWouldChangeCopperOrHoles) {
   EXPECT_EQ(importFootprint("(kicad_sch)", "X").refusal, "not a KiCad footprint file");
   EXPECT_EQ(importFootprint("(footprint \"X\"", "X").refusal,
             "not a readable s-expression file: a list without its closing parenthesis at line 1");
-  EXPECT_TRUE(importFootprint("(footprint \"X\")", std::string(119, 'n')).footprint);
-  EXPECT_EQ(importFootprint("(footprint \"X\")", std::string(120, 'n')).refusal.substr(0, 18),
-            "a name of 120 char");
+  const std::string longest(MAX_SAVED_NAME_LENGTH, 'n');
+  EXPECT_TRUE(importFootprint("(footprint \"X\")", longest).footprint);
+  EXPECT_EQ(importFootprint("(footprint \"X\")", longest + "n").refusal.substr(0, 10),
+            "a name of ");
 }
 
 }  // namespace

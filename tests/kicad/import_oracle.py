@@ -392,16 +392,20 @@ def compare_export(original, exported, report):
             # copper layers draw nothing.
             return (pad.GetPosition().x, pad.GetPosition().y, 0, (0, 0, 0, 0), drill.x, "npth")
         layers = copper_layers(pad)
+        # The export writes the pin "~" that stands for an empty number as
+        # it is: that is the one normalisation of numbers.
+        number = pad.GetNumber()
+        number = "" if number == EMPTY_NUMBER else number
         return (pad.GetPosition().x, pad.GetPosition().y, pad.GetOrientationDegrees() % 360,
                 kicad_shape(pad, size.x, size.y), drill.x if pad.GetAttribute() !=
-                pcbnew.PAD_ATTRIB_SMD else 0, layers)
+                pcbnew.PAD_ATTRIB_SMD else 0, layers, number)
     mine = sorted(key(p) for p in exported.Pads() if any(copper_layers(p)) or is_npth(p))
     theirs = sorted(key(p) for p in original.Pads() if any(copper_layers(p)) or is_npth(p))
     if len(mine) != len(theirs):
         report("export: %d copper pads, the original %d" % (len(mine), len(theirs)))
         return
     for a, b in zip(mine, theirs):
-        if a[:3] != b[:3] or not same(a[3], b[3]) or abs(a[4] - b[4]) > 1 or a[5] != b[5]:
+        if a[:3] != b[:3] or not same(a[3], b[3]) or abs(a[4] - b[4]) > 1 or a[5:] != b[5:]:
             report("export: pad %s, the original %s" % (a, b))
             return
 
