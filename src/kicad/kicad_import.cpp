@@ -1007,14 +1007,7 @@ bool readsBack(const Footprint& footprint, std::string& why) {
     why = "the " + problem.record + " record is too long for a library line";
     return false;
   }
-  FILE* file = std::tmpfile();
-  if (!file) return true;  // nothing to check with; the save checks again
-  writeLibrary(file, library);
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  std::fclose(file);
+  const std::string text = libraryAsText(library);
   LoadState load;
   LoadListener listener;
   std::string firstError;

@@ -306,3 +306,15 @@ int writeLibrary(FILE* stream, const Library& library) {
   if (fwrite(block.data(), 1, block.size(), stream) != block.size()) failed = true;
   return failed || ferror(stream) ? -1 : written;
 }
+
+std::string libraryAsText(const Library& library) {
+  if (!libraryWritable(library)) fatalError(FATAL_SMT_PIN_WITHOUT_PAD);
+  TextBuffer text;
+  bool first = true;
+  for (const auto& footprint : library.footprints) {
+    writeFootprint(text, *footprint, first);
+    first = false;
+  }
+  text.append("\n", 1);
+  return std::string(text.data(), text.size());
+}

@@ -50,3 +50,7 @@ bool libraryWritable(const Library& library);
 // Stops the program (code 1527) for an SMT pin without any pad, so callers
 // check libraryWritable first.
 int writeLibrary(FILE* stream, const Library& library);
+
+// The text writeLibrary writes, held in memory (for a check that reads a
+// footprint back). Callers check libraryWritable first, as for writeLibrary.
+std::string libraryAsText(const Library& library);

@@ -652,6 +652,7 @@ TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
   ASSERT_EQ(errors, 0u);
   ASSERT_GT(library.count(), 0u);
   EXPECT_EQ(writeToText(library), file);
+  EXPECT_EQ(libraryAsText(library), file);
 }
 
 // An angle is a whole number of degrees with a sign: one of a full turn or
