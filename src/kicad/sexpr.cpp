@@ -1,5 +1,6 @@
 #include "kicad/sexpr.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -74,13 +75,20 @@ bool SexprDocument::parse(std::string_view in, std::string& error, const SexprLi
     error = "the file is larger than " + std::to_string(limits.maxBytes >> 20) + " MB";
     return false;
   }
-  // The lists being read, innermost last, each with the children read so
-  // far; a list's children are stored as one run when it closes.
+  // The lists being read, innermost last, each with where its children
+  // begin in `pending`, which holds the children read so far of every open
+  // list; a list's children are stored as one run when it closes.
   struct Open {
     uint32_t node;
-    std::vector<uint32_t> children;
+    size_t firstPending;
   };
   std::vector<Open> open;
+  std::vector<uint32_t> pending;
+  // KiCad's files hold an item about every 6 bytes.
+  const size_t expected = std::min(limits.maxNodes, in.size() / 6 + 16);
+  nodes_.reserve(expected);
+  children_.reserve(expected);
+  text_.reserve(in.size() / 2);
   unsigned line = 1;
   bool done = false;
   const auto fail = [&](const std::string& why) {
@@ -93,7 +101,7 @@ bool SexprDocument::parse(std::string_view in, std::string& error, const SexprLi
   const auto addNode = [&](Kind kind, uint32_t begin, uint32_t length) -> bool {
     if (nodes_.size() >= limits.maxNodes) return false;
     nodes_.push_back({kind, line, begin, length, 0, 0});
-    if (!open.empty()) open.back().children.push_back(static_cast<uint32_t>(nodes_.size() - 1));
+    if (!open.empty()) pending.push_back(static_cast<uint32_t>(nodes_.size() - 1));
     return true;
   };
   size_t i = 0;
@@ -109,14 +117,15 @@ bool SexprDocument::parse(std::string_view in, std::string& error, const SexprLi
     if (c == '(') {
       if (open.size() >= limits.maxDepth) return fail("lists nested too deeply");
       if (!addNode(LIST, 0, 0)) return fail("too many items");
-      open.push_back({static_cast<uint32_t>(nodes_.size() - 1), {}});
+      open.push_back({static_cast<uint32_t>(nodes_.size() - 1), pending.size()});
       ++i;
     } else if (c == ')') {
-      Open& closing = open.back();
+      const Open& closing = open.back();
       Node& node = nodes_[closing.node];
       node.firstChild = static_cast<uint32_t>(children_.size());
-      node.childCount = static_cast<uint32_t>(closing.children.size());
-      children_.insert(children_.end(), closing.children.begin(), closing.children.end());
+      node.childCount = static_cast<uint32_t>(pending.size() - closing.firstPending);
+      children_.insert(children_.end(), pending.begin() + closing.firstPending, pending.end());
+      pending.resize(closing.firstPending);
       open.pop_back();
       if (open.empty()) done = true;
       ++i;
