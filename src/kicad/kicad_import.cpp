@@ -140,10 +140,9 @@ class Importer {
   std::vector<Point> pinPositions_;  // of fp_->pins, in KiCad's frame
   std::vector<int> pinAngles_;
   long long footprintMask_ = 0, footprintPaste_ = 0;
-  double footprintPasteRatio = 0;
+  double footprintPasteRatio_ = 0;
   bool haveCourtyard_ = false;
   long long box_[4] = {0, 0, 0, 0};  // courtyard extent, KiCad frame: x1 y1 x2 y2
-  bool oldFormat_ = false;
 };
 
 bool Importer::number(const SexprNode& list, size_t index, double& value) {
@@ -811,7 +810,7 @@ bool Importer::opening(const KicadPad& pad, const Pad& copper, bool isMask, Pad&
     mx = my = margin;
   } else {
     const long long margin = pad.pasteMargin != 0 ? pad.pasteMargin : footprintPaste_;
-    const double ratio = pad.pasteRatio != 0 ? pad.pasteRatio : footprintPasteRatio;
+    const double ratio = pad.pasteRatio != 0 ? pad.pasteRatio : footprintPasteRatio_;
     mx = margin + std::llround(static_cast<double>(pad.sx) * ratio);
     my = margin + std::llround(static_cast<double>(pad.sy) * ratio);
     mx = std::max(mx, -pad.sx / 2);
@@ -1028,6 +1027,23 @@ bool readsBack(const Footprint& footprint, std::string& why) {
 void Importer::finish() {
   Footprint& fp = *fp_;
   fp.units = UNITS_NM;
+  // A free text's line holds its numbers too: a text longer than the rest of
+  // the line leaves is cut to it.
+  for (FootprintText& text : fp.texts) {
+    const std::string numbers = formatNumber(text.height * INCH_TO_NM) + " " +
+                                formatNumber(text.x * INCH_TO_NM) + " " +
+                                formatNumber(text.y * INCH_TO_NM) + " " +
+                                std::to_string(flipAngle(text.angle)) + " " +
+                                formatNumber(text.strokeWidth * INCH_TO_NM) + " " +
+                                std::to_string(text.mirror) + " " + std::to_string(text.tag);
+    const size_t fixed = sizeof("  text: \"\" ") - 1 + numbers.size();
+    const size_t room = MAX_SAVED_LINE_LENGTH > fixed ? MAX_SAVED_LINE_LENGTH - fixed : 0;
+    if (text.text.size() > room) {
+      text.text.resize(room);
+      warn(WARN_TEXT_CHANGED, std::string("texts changed to fit the library format: a text cut to ") +
+                                  std::to_string(room) + " characters");
+    }
+  }
   if (haveCourtyard_) {
     fp.selRect[0] = inches(box_[0]);
     fp.selRect[1] = inches(-box_[3]);
@@ -1071,7 +1087,6 @@ void Importer::run(std::string_view text, const std::string& name) {
     result_.refusal = "not a KiCad footprint file";
     return;
   }
-  oldFormat_ = head == "module";
   const SexprNode version = root.find("version");
   if (version.valid()) {
     double value = 0;
@@ -1111,7 +1126,7 @@ void Importer::run(std::string_view text, const std::string& name) {
     if (kind == "solder_mask_margin") length(item, 1, footprintMask_);
     if (kind == "solder_paste_margin") length(item, 1, footprintPaste_);
     if (kind == "solder_paste_ratio" || kind == "solder_paste_margin_ratio") {
-      number(item, 1, footprintPasteRatio);
+      number(item, 1, footprintPasteRatio_);
     }
     if (kind == "clearance" || kind == "zone_connect" || kind == "thermal_width" ||
         kind == "thermal_gap") {

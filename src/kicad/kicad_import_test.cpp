@@ -154,6 +154,14 @@ TEST(KicadImport, TextsGoThroughTheTextRule) {
   EXPECT_EQ(nm(text.y), -1500000);
   EXPECT_TRUE(warned(result, "texts re-anchored"));
 
+  // A silkscreen text is cut to what its line leaves.
+  const ImportedFootprint longText = import(
+      "(fp_text user \"" + std::string(150, 't') + "\" (at 1 1) (layer \"F.SilkS\") "
+      "(effects (font (size 1 1) (thickness 0.15)) (justify left bottom)))\n");
+  ASSERT_TRUE(longText.footprint) << longText.refusal;
+  EXPECT_LT(longText.footprint->texts.at(0).text.size(), 100u);
+  EXPECT_GT(longText.footprint->texts.at(0).text.size(), 60u);
+
   const ImportedFootprint longer = import("(descr \"" + std::string(200, 'd') + "\")\n");
   ASSERT_TRUE(longer.footprint);
   EXPECT_EQ(longer.footprint->description.size(), MAX_SAVED_DESCRIPTION_LENGTH);
