@@ -1147,8 +1147,16 @@ void Importer::run(std::string_view text, const std::string& name) {
       }
     } else if (kind == "property") {
       const std::string_view key = item[1].text();
-      if (key == "Author") fp_->author = storedText(item[2].text(), MAX_TEXT_LENGTH, true);
-      if (key == "Source") fp_->source = storedText(item[2].text(), MAX_TEXT_LENGTH, true);
+      // The closing quote may stand past the line's limit, as for the
+      // description.
+      if (key == "Author") {
+        fp_->author = storedText(item[2].text(),
+                                 MAX_SAVED_LINE_LENGTH - (sizeof("author: \"") - 1), true);
+      }
+      if (key == "Source") {
+        fp_->source = storedText(item[2].text(),
+                                 MAX_SAVED_LINE_LENGTH - (sizeof("source: \"") - 1), true);
+      }
     } else if (kind == "tags") {
       leftOut(LEFT_TAGS);
     } else if (kind == "model") {

@@ -162,6 +162,11 @@ TEST(KicadImport, TextsGoThroughTheTextRule) {
   EXPECT_LT(longText.footprint->texts.at(0).text.size(), 100u);
   EXPECT_GT(longText.footprint->texts.at(0).text.size(), 60u);
 
+  const ImportedFootprint author =
+      import("(property \"Author\" \"" + std::string(200, 'a') + "\")\n");
+  ASSERT_TRUE(author.footprint) << author.refusal;
+  EXPECT_EQ(author.footprint->author.size(), 118u);
+
   const ImportedFootprint longer = import("(descr \"" + std::string(200, 'd') + "\")\n");
   ASSERT_TRUE(longer.footprint);
   EXPECT_EQ(longer.footprint->description.size(), MAX_SAVED_DESCRIPTION_LENGTH);
