@@ -992,19 +992,20 @@ void Importer::fitAperture(const KicadPad& pad) {
   }
 }
 
-// Whether the footprint, written as the library writes it, reads back
-// without an error.
-bool readsBack(const Footprint& footprint, std::string& why) {
+// Whether the footprint, written as the library writer writes it, reads back
+// without an error into a footprint that the writer writes the same way: the
+// same text twice means nothing was lost to the format. The footprint is
+// lent to the check and handed back.
+bool readsBack(std::unique_ptr<Footprint>& footprint, std::string& why) {
   Library library;
-  library.footprints.push_back(std::make_unique<Footprint>(footprint));
-  const SaveProblem problem = findSaveProblem(library);
-  if (problem.kind == SaveProblem::SMT_PIN_WITHOUT_PAD) {
+  library.footprints.push_back(std::move(footprint));
+  const auto giveBack = [&](bool result) {
+    footprint = std::move(library.footprints.front());
+    return result;
+  };
+  if (!libraryWritable(library)) {
     why = "a surface-mount pin without a pad";
-    return false;
-  }
-  if (problem.kind == SaveProblem::LINE_TOO_LONG) {
-    why = "the " + problem.record + " record is too long for a library line";
-    return false;
+    return giveBack(false);
   }
   const std::string text = libraryAsText(library);
   LoadState load;
@@ -1017,11 +1018,17 @@ bool readsBack(const Footprint& footprint, std::string& why) {
   loadLinesFromText(load.reader, text);
   Library back;
   readLibrary(load, back);
-  if (!firstError.empty() || load.loadErrorCount != 0 || back.count() != 1) {
-    why = "the library would not read it back (" + firstError + ")";
-    return false;
+  if (firstError.empty() && load.loadErrorCount == 0 && back.count() == 1 &&
+      back.footprints[0]->errorCount == 0 && libraryWritable(back) && libraryAsText(back) == text) {
+    return giveBack(true);
   }
-  return true;
+  const SaveProblem problem = findSaveProblem(library);
+  if (problem.kind == SaveProblem::LINE_TOO_LONG) {
+    why = "the " + problem.record + " record is too long for a library line";
+  } else {
+    why = "the library would not read it back" + (firstError.empty() ? "" : " (" + firstError + ")");
+  }
+  return giveBack(false);
 }
 
 void Importer::finish() {
@@ -1183,7 +1190,7 @@ void Importer::run(std::string_view text, const std::string& name) {
   }
   finish();
   std::string why;
-  if (!readsBack(*fp_, why)) {
+  if (!readsBack(fp_, why)) {
     result_.refusal = why;
     return;
   }
