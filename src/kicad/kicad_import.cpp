@@ -139,6 +139,7 @@ class Importer {
   std::vector<KicadPad> pads_;
   std::vector<Point> pinPositions_;  // of fp_->pins, in KiCad's frame
   std::vector<int> pinAngles_;
+  unsigned unfitApertures_ = 0;  // openings of aperture-only pads left out
   long long footprintMask_ = 0, footprintPaste_ = 0;
   double footprintPasteRatio_ = 0;
   bool haveCourtyard_ = false;
@@ -988,7 +989,7 @@ void Importer::fitAperture(const KicadPad& pad) {
       pin.flags |= flags[k];
       fitted = true;
     }
-    if (!fitted && refusal_.empty()) warn(WARN_UNFIT_APERTURE);
+    if (!fitted && refusal_.empty()) ++unfitApertures_;
   }
 }
 
@@ -1034,6 +1035,11 @@ bool readsBack(std::unique_ptr<Footprint>& footprint, std::string& why) {
 void Importer::finish() {
   Footprint& fp = *fp_;
   fp.units = UNITS_NM;
+  if (unfitApertures_ > 0) {
+    warn(WARN_UNFIT_APERTURE,
+         std::to_string(unfitApertures_) + " opening" + (unfitApertures_ == 1 ? "" : "s") +
+             " of aperture-only pads fit no pin's free mask or paste slot, left out");
+  }
   // A free text's line holds its numbers too: a text longer than the rest of
   // the line leaves is cut to it.
   for (FootprintText& text : fp.texts) {

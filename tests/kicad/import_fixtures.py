@@ -32,7 +32,7 @@ EXPECTED = {
     "warned_chords": ("warned", "arcs that are not whole quarters made into chords"),
     "warned_filled": ("warned", "filled shapes drawn as their outlines"),
     "warned_reanchored": ("warned", "texts re-anchored"),
-    "warned_unfit_aperture": ("warned", "aperture-only pads that fit no pin's free mask or paste slot"),
+    "warned_unfit_aperture": ("warned", "1 opening of aperture-only pads fit no pin's free mask or paste slot"),
 }
 DAMAGED_EXPECTED = {
     "bad_number": "a number that does not read in (at) at line",
