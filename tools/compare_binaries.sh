@@ -61,6 +61,8 @@ scripts=(
   'lib|Sort -\nRen SMT10-00009 renamed\nDel TH*\ny\nSave sorted\nPlot SMT*\nQuit\ny\n'
   'wide|Rot * 90\nRot * 17\nSave wide_out\nPlot\nQuit\ny\n'
   'lib|Extract proj\nSave extracted\nQuit\ny\n'
+  'lib|Save a\nSave b\nDir *.fpl\nFor\nTest $\nList @ SMT1*\nRot TH1* 90\nSave @_#\nEnd\nDir\nQuit\ny\n'
+  'lib|Dir\nFor\nOpen $\nFor\nDir\nList\nExtract missing\nList\nEnd\nFor\nExtract proj\nList SMT10*\nEnd\nQuit\ny\n'
 )
 for ((i = 0; i < copies; ++i)); do
   scripts+=("$(printf 'bad%02d' "$i")|List *\nTest lib\nSave saved_bad\nPlot\nQuit\ny\n")

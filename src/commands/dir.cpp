@@ -85,7 +85,7 @@ void listDirectory(Session& session, const std::string& pattern) {
     // A list the disk did not take whole would make ForEach skip libraries.
     FILE* list = session.dirListStream.get();
     bool written = fflush(list) == 0 && !ferror(list);
-    written = platform::closeFile(session.dirListStream) && written;
+    written = session.dirListStream.close() && written;
     if (written) {
       session.dirListValid = true;
     } else {

@@ -80,7 +80,7 @@ TEST_F(ListDirectory, ListsEveryMatchButWritesOnlyPlainFiles) {
                 std::string(subSize) + " Dir ");
   EXPECT_EQ(fileText(DIR_LIST_FILE), "\"a.fpl\"\n\"my lib.fpl\"\n");
   EXPECT_TRUE(session_.dirListValid);
-  EXPECT_EQ(session_.dirListStream, nullptr);
+  EXPECT_FALSE(session_.dirListStream);
 }
 
 TEST_F(ListDirectory, DirectoryPrefixLongNamesAndQuotedHeading) {

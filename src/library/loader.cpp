@@ -8,15 +8,8 @@
 #include "library/fatal.h"
 #include "library/name_match.h"
 #include "library/reader.h"
+#include "library/work_files.h"
 #include "platform/platform.h"
-
-namespace {
-// The error list while a load writes it, so that a fatal stop in the middle
-// of a load can close it before the work files are removed.
-platform::File g_openErrorList;
-}  // namespace
-
-void closeOpenErrorList() { g_openErrorList.reset(); }
 
 void addDefaultExtension(std::string& path, const char* extension) {
   if (platform::lastComponent(path).find('.') == std::string::npos) path += extension;
@@ -57,19 +50,22 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
   // file that cannot be opened, not as an empty library. The file is read
   // as its lines are used, so it stays open until the reading ends.
   if (!loadLines(load.reader, stream.get())) return -1;
+  // A work stream, so that a fatal stop in the middle of the load (which
+  // ends the program) closes it before the work files are removed.
+  WorkStream errorList;
   if (listener) {
     load.listener = listener;
     listener->load = &load;
   } else {
-    g_openErrorList = platform::openText(workFiles().errorList, "w");
-    load.errorStream = g_openErrorList.get();
+    errorList = platform::openText(workFiles().errorList, "w");
+    load.errorStream = errorList.get();
   }
   uint32_t read = readLibrary(load, library);
   stream.reset();
   if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
-  bool listWritten = static_cast<bool>(g_openErrorList);
-  g_openErrorList.reset();
+  bool listWritten = static_cast<bool>(errorList);
+  errorList.reset();
   // A file that could not be read to its end is not taken for a library
   // that ends there: saving it back would lose the rest.
   if (load.reader.readFailed) {

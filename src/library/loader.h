@@ -32,9 +32,6 @@ constexpr int LOAD_STOPPED = -2;
 int loadLibrary(const std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad,
                 LoadListener* listener = nullptr);
 
-// Closes the error list of a load that a fatal error stopped.
-void closeOpenErrorList();
-
 // Flags exact and case-only name matches through the load's LibInfo table and
 // sets the library's totals.
 void checkDuplicateNames(LoadState& load, Library& library);

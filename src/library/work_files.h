@@ -1,10 +1,15 @@
 // The work files, all in the current directory: the directory list Dir
 // writes and ForEach reads, the ForEach command list, the diagnostics of the
-// latest load and the extracted project cache.
+// latest load and the extracted project cache. This file owns them: their
+// names, the streams open on them, and their removal at the end.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/platform.h"
 
 // The names the first instance in a folder uses.
 constexpr const char* DIR_LIST_FILE = "KestrinDirList.txt";
@@ -28,3 +33,39 @@ const WorkFileNames& workFiles();
 // ("KestrinDirList-4711.txt"), so that a further instance in the same folder
 // never reads, overwrites or removes the files of another one.
 void tagWorkFiles(const std::string& tag);
+
+// A stream open on a work file (or, in tests, on what stands in for one).
+// While it is open, removeWorkFiles finds it and closes it before the files
+// go: an open file cannot be removed on every system, and the end of the
+// program (exit) runs no destructor of the one who holds it.
+class WorkStream {
+ public:
+  WorkStream();
+  ~WorkStream();
+  // A move hands over the stream; each object stays where it is registered.
+  WorkStream(WorkStream&& other) : WorkStream() { file_ = std::move(other.file_); }
+  WorkStream& operator=(WorkStream&& other) {
+    file_ = std::move(other.file_);
+    return *this;
+  }
+
+  WorkStream& operator=(platform::File file) {
+    file_ = std::move(file);
+    return *this;
+  }
+  FILE* get() const { return file_.get(); }
+  explicit operator bool() const { return file_ != nullptr; }
+  void reset() { file_.reset(); }
+  // Closes it now; false when the close failed (see platform::closeFile).
+  bool close() { return platform::closeFile(file_); }
+
+ private:
+  friend void removeWorkFiles();
+  platform::File file_;
+  WorkStream* previous_ = nullptr;
+  WorkStream* next_ = nullptr;
+};
+
+// Closes every open WorkStream, then removes the four work files (a file that
+// is not there is skipped): the clean-up at every end of the program.
+void removeWorkFiles();

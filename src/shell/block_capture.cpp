@@ -54,7 +54,7 @@ bool captureBlock(Session& session) {
   }
   // A list the disk did not take whole would run a different block.
   bool written = !ferror(session.cmdListStream.get());
-  written = platform::closeFile(session.cmdListStream) && written;
+  written = session.cmdListStream.close() && written;
   session.blockCapture = false;
   return written;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/foreach.h"
+#include "session/block_source.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
 #include "testing/test_support.h"
@@ -56,8 +57,8 @@ TEST_F(ForEachBlock, RunsEveryStoredLinePerItemInTurn) {
   EXPECT_EQ(blockLines(), (std::vector<std::string>{"  test a.fpl ; 1", "second a", "",
                                                     "  test \"my lib.fpl\" ; 2",
                                                     "second \"my lib\"", ""}));
-  EXPECT_EQ(session_.cmdListStream, nullptr);
-  EXPECT_EQ(session_.dirListStream, nullptr);
+  EXPECT_FALSE(session_.cmdListStream);
+  EXPECT_FALSE(session_.dirListStream);
   // The script goes on after its End line; the list stays valid.
   std::string line;
   ASSERT_TRUE(nextCommandLine(session_, line));
@@ -71,7 +72,7 @@ TEST_F(ForEachBlock, EmptyDirectoryListRunsNoPass) {
   runScript("Test $\nEnd\n");
   forCommand(session_, noWords_);
   EXPECT_FALSE(session_.forEachActive);
-  EXPECT_EQ(session_.cmdListStream, nullptr);
+  EXPECT_FALSE(session_.cmdListStream);
 }
 
 TEST_F(ForEachBlock, RefusedWithoutListOrWhileRunning) {

@@ -528,7 +528,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.commandSource.reset();
     session.dirListStream.reset();
     session.cmdListStream.reset();
-    closeOpenErrorList();
     outFlush();
   }
   restoreScratch();

@@ -20,18 +20,13 @@
 
 namespace {
 
-Session* g_session = nullptr;
-
 void fatalToUsageExit(int code, const char* message) { usageExit(code, message); }
 
 }  // namespace
 
-Session* activeSession() { return g_session; }
-
 int runKestrin(int argc, char** argv) {
   if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
   static Session session;
-  g_session = &session;
   setFatalHandler(fatalToUsageExit);
   // No footprint needs a gigabyte for one of its arrays; a larger request
   // (a count such as "n_pins: 10000000" in a small file) is treated as the
