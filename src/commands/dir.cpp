@@ -61,7 +61,7 @@ void listDirectory(Session& session, const std::string& pattern) {
   }
 
   session.dirListStream.reset();
-  session.dirListStream = platform::openText(workFiles().dirList, "w");
+  session.dirListStream = createWorkFile(WorkFile::DirList);
   if (!session.dirListStream) out("\nList Save failed!");
   session.dirListValid = false;
 

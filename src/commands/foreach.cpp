@@ -23,13 +23,13 @@ void forCommand(Session& session, Words&) {
   }
   if (!session.confirm("Run?")) return;
   session.forEachActive = true;
-  session.dirListStream = platform::openText(workFiles().dirList, "r");
+  session.dirListStream = openWorkFile(WorkFile::DirList);
   if (!session.dirListStream) {
     out("\n  Can't open dir list");
     session.forEachActive = false;
     return;
   }
-  session.cmdListStream = platform::openText(workFiles().cmdList, "r");
+  session.cmdListStream = openWorkFile(WorkFile::CmdList);
   if (!session.cmdListStream) {
     out("\n  Can't read Cmd list");
     endBlock(session);

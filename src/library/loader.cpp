@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "library/console.h"
 #include "library/fatal.h"
@@ -26,7 +27,7 @@ namespace {
 // them. False when it cannot be opened or read (a directory in its place).
 bool readErrorList(std::string& text) {
   text.clear();
-  platform::File listFile = platform::openText(workFiles().errorList, "r");
+  platform::File listFile = openWorkFile(WorkFile::ErrorList);
   if (!listFile) return false;
   char piece[4096];
   size_t got;
@@ -44,6 +45,12 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
   // Only a regular file: a FIFO would wait for a writer, a device never end.
   platform::File stream = platform::openReadableText(path);
   if (!stream) return -1;
+  return loadOpenedLibrary(std::move(stream), path, library, onStop, listener);
+}
+
+int loadOpenedLibrary(platform::File stream, const std::string& path, Library& library,
+                      LoadStop onStop, LoadListener* listener) {
+  if (!stream || path.size() > MAX_PATH_LENGTH) return -1;
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
   // A stream that opens but cannot be read (a directory, say) counts as a
@@ -57,7 +64,7 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
     load.listener = listener;
     listener->load = &load;
   } else {
-    errorList = platform::openText(workFiles().errorList, "w");
+    errorList = createWorkFile(WorkFile::ErrorList);
     load.errorStream = errorList.get();
   }
   uint32_t read = readLibrary(load, library);

@@ -32,6 +32,11 @@ constexpr int LOAD_STOPPED = -2;
 int loadLibrary(const std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad,
                 LoadListener* listener = nullptr);
 
+// As loadLibrary, on a file already opened for reading; `path` is the name
+// the library and its messages give it.
+int loadOpenedLibrary(platform::File stream, const std::string& path, Library& library,
+                      LoadStop onStop = LoadStop::EndsLoad, LoadListener* listener = nullptr);
+
 // Flags exact and case-only name matches through the load's LibInfo table and
 // sets the library's totals.
 void checkDuplicateNames(LoadState& load, Library& library);

@@ -31,8 +31,33 @@ const WorkFileNames& workFiles();
 
 // Gives this instance names of its own: `tag` goes before each extension
 // ("KestrinDirList-4711.txt"), so that a further instance in the same folder
-// never reads, overwrites or removes the files of another one.
+// never reads, overwrites or removes the files of another one. An empty tag
+// gives the plain names back. Either way nothing counts as made any more.
 void tagWorkFiles(const std::string& tag);
+
+// A work file is only ever a file this run created itself (never through a
+// link), and only such a file, or a plain file an earlier run left behind
+// (platform::isLeftBehindFile), is ever replaced or removed. Whatever else
+// stands under a work file's name (a link, a folder, a device, another
+// user's file) is left alone, and the work file takes another name: the
+// instance's tagged one ("-<process id>"), then "-<process id>-2" and on.
+enum class WorkFile { DirList, CmdList, ErrorList, TempLibrary };
+
+// At start-up: moves every work file whose name is taken by something else
+// to a name of its own, and hands the names to the termination handler.
+void settleWorkFileNames();
+
+// Creates the work file anew for writing (as text): the copy this run made
+// before, or one left behind, goes first. Empty when it cannot be created
+// under any of its names.
+platform::File createWorkFile(WorkFile file);
+
+// Opens for reading the work file this run created; empty when none was
+// made or something else has taken its name since.
+platform::File openWorkFile(WorkFile file);
+
+// Removes the work file this run made, or one an earlier run left behind.
+void removeWorkFile(WorkFile file);
 
 // A stream open on a work file (or, in tests, on what stands in for one).
 // While it is open, removeWorkFiles finds it and closes it before the files
@@ -66,6 +91,6 @@ class WorkStream {
   WorkStream* next_ = nullptr;
 };
 
-// Closes every open WorkStream, then removes the four work files (a file that
-// is not there is skipped): the clean-up at every end of the program.
+// Closes every open WorkStream, then removes the four work files as
+// removeWorkFile does: the clean-up at every end of the program.
 void removeWorkFiles();

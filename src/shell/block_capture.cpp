@@ -35,7 +35,7 @@ InBlock roleInBlock(const std::string& line) {
 }  // namespace
 
 bool captureBlock(Session& session) {
-  session.cmdListStream = platform::openText(workFiles().cmdList, "w");
+  session.cmdListStream = createWorkFile(WorkFile::CmdList);
   if (!session.cmdListStream) {
     session.forEachActive = false;
     return false;

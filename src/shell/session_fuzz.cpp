@@ -495,6 +495,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
 
   if (chdir(g_scratch.c_str()) != 0) abort();
+  // Every input starts with the plain work file names, none of them made.
+  tagWorkFiles("");
   {
     Session session;
     std::string library = OPEN_LIBRARY;

@@ -41,9 +41,10 @@ int runKestrin(int argc, char** argv) {
   if (!platform::lockCurrentFolder()) {
     tagWorkFiles("-" + std::to_string(platform::processId()));
   }
-  platform::installTerminationCleanup(workFiles().all());
-  remove(workFiles().dirList.c_str());
-  remove(workFiles().cmdList.c_str());
+  settleWorkFileNames();
+  platform::installTerminationCleanup();
+  removeWorkFile(WorkFile::DirList);
+  removeWorkFile(WorkFile::CmdList);
 
   loadStrokeFont();
 
