@@ -22,8 +22,6 @@ struct WorkFileNames {
   std::string cmdList = CMD_LIST_FILE;
   std::string errorList = ERROR_LIST_FILE;
   std::string tempLibrary = TEMP_LIBRARY_FILE;
-
-  std::vector<std::string> all() const { return {dirList, cmdList, errorList, tempLibrary}; }
 };
 
 // The names this instance uses.

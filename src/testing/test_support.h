@@ -233,6 +233,19 @@ inline std::string fileText(const std::string& path) {
   return text.str();
 }
 
+// A file of the source tree (`relative` to its top, such as
+// "examples/parts.fpl"), for the unit tests and the fuzzers alike; a file
+// that cannot be read fails the test.
+inline std::string sourceText(const std::string& relative) {
+  const std::string here = __FILE__;
+  const std::string path = here.substr(0, here.rfind("/src/") + 1) + relative;
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << "cannot read " << path;
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // True when there is anything by that name, a broken link included.
 inline bool exists(const std::string& path) {
   struct stat st;
