@@ -15,9 +15,8 @@ std::string millimetres(double inches);
 std::string decimal(double value);
 
 // `text` as a quoted s-expression string: '"' and '\' are escaped with a
-// backslash, control characters as \xHH; valid UTF-8 stays as it is and any
-// other byte of 0x80 and above is taken as Windows-1252 and written in UTF-8,
-// because KiCad reads its files as UTF-8.
+// backslash, control characters as \xHH; the text is written in UTF-8
+// (KiCad reads its files as UTF-8), decoded by textToUtf8's rule.
 std::string quoted(const std::string& text);
 
 // The file-name base of a footprint name: every character that KiCad's

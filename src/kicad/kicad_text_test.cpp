@@ -48,6 +48,8 @@ TEST(KicadText, QuotedEscapesWhatTheReaderNeeds) {
       {"\x80 \x9f \x81", "\"\xe2\x82\xac \xc5\xb8 \xc2\x81\""},  // € Ÿ and an undefined byte
       {"\xc3", "\"\xc3\x83\""},                       // a cut UTF-8 sequence is 1252
       {"\xed\xa0\x80", "\"\xc3\xad\xc2\xa0\xe2\x82\xac\""},  // a surrogate is no UTF-8
+      // A text that is not UTF-8 as a whole is 1252 as a whole.
+      {"\xce\xa9 \xb5", "\"\xc3\x8e\xc2\xa9 \xc2\xb5\""},
   };
   for (const auto& c : cases) EXPECT_EQ(kicad::quoted(c.text), c.quoted) << c.text;
 }
