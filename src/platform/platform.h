@@ -151,13 +151,6 @@ void setWriteFaults(const WriteFaults& faults);
 // created, never one reached through a symbolic link (a reparse point on
 // Windows), and never removed unless it is still that file.
 
-// Which file a name stood for when it was created: device and file number.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t index = 0;
-  bool known = false;
-};
-
 // Creates the text file `path` for writing, only when nothing at all stands
 // under that name (not even a link, which is never followed), and tells which
 // file it made. Empty on failure, errno EEXIST when something stands there.

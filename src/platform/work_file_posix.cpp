@@ -20,7 +20,7 @@ namespace {
 // link made in its place may) is not the same.
 bool isSame(const struct stat& st, const FileIdentity& made) {
   return made.known && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == made.device &&
-         static_cast<uint64_t>(st.st_ino) == made.index;
+         static_cast<uint64_t>(st.st_ino) == made.number;
 }
 
 bool leftBehind(const struct stat& st) {
@@ -59,7 +59,7 @@ File createNewText(const std::string& path, FileIdentity& made) {
     return File();
   }
   made.device = static_cast<uint64_t>(st.st_dev);
-  made.index = static_cast<uint64_t>(st.st_ino);
+  made.number = static_cast<uint64_t>(st.st_ino);
   made.known = true;
   return stream;
 }

@@ -28,7 +28,7 @@ bool identityOf(HANDLE handle, FileIdentity& identity, DWORD* links = nullptr) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return false;
   identity.device = info.dwVolumeSerialNumber;
-  identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.number = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity.known = true;
   if (links) *links = info.nNumberOfLinks;
   return true;
@@ -48,7 +48,7 @@ bool stillSame(const char* path, const FileIdentity& made) {
   if (handle == INVALID_HANDLE_VALUE) return false;
   FileIdentity now;
   bool same = GetFileType(handle) == FILE_TYPE_DISK && identityOf(handle, now) &&
-              now.device == made.device && now.index == made.index;
+              now.device == made.device && now.number == made.number;
   CloseHandle(handle);
   return same;
 }
@@ -132,7 +132,7 @@ File openSameText(const std::string& path, const FileIdentity& made) {
   }
   FileIdentity now;
   if (GetFileType(handle) != FILE_TYPE_DISK || !identityOf(handle, now) ||
-      now.device != made.device || now.index != made.index) {
+      now.device != made.device || now.number != made.number) {
     CloseHandle(handle);
     errno = ENOENT;
     return File();
