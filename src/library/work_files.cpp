@@ -106,6 +106,9 @@ platform::File createWorkFile(WorkFile which) {
   platform::FileIdentity before = file.made;
   if (before.known) platform::removeSameFile(file.name, before);
   file.made = platform::FileIdentity();
+  // Until the new file is made, a termination removes it as one left
+  // behind (see platform::setTerminationWorkFile).
+  publish();
   for (;;) {
     platform::File stream = platform::createNewText(file.name, file.made);
     if (!stream && errno == EEXIST && !before.known &&

@@ -29,10 +29,15 @@ bool leftBehind(const struct stat& st) {
 
 constexpr int WORK_FILE_SLOTS = 8;
 constexpr size_t SLOT_PATH = 4096;
+// The handler may run between any two stores here: `known` is cleared while
+// the identity changes, and a slot that is not known removes only a file
+// that isLeftBehindFile would take, which a file just made is too.
 struct WorkFileSlot {
   volatile sig_atomic_t used = 0;
+  volatile sig_atomic_t known = 0;
   char path[SLOT_PATH];
-  FileIdentity made;
+  volatile uint64_t device = 0;
+  volatile uint64_t number = 0;
 };
 WorkFileSlot g_workFiles[WORK_FILE_SLOTS];
 
@@ -105,11 +110,19 @@ bool nameTaken(const std::string& path) {
 void setTerminationWorkFile(int slot, const std::string& path, const FileIdentity& made) {
   if (slot < 0 || slot >= WORK_FILE_SLOTS) return;
   WorkFileSlot& entry = g_workFiles[slot];
-  entry.used = 0;
-  if (path.empty() || path.size() >= SLOT_PATH) return;
-  memcpy(entry.path, path.c_str(), path.size() + 1);
-  entry.made = made;
-  entry.used = 1;
+  entry.known = 0;
+  if (path.empty() || path.size() >= SLOT_PATH) {
+    entry.used = 0;
+    return;
+  }
+  if (!entry.used || path != entry.path) {
+    entry.used = 0;
+    memcpy(entry.path, path.c_str(), path.size() + 1);
+    entry.used = 1;
+  }
+  entry.device = made.device;
+  entry.number = made.number;
+  entry.known = made.known;
 }
 
 // lstat, geteuid and unlink only: this runs in the signal handler.
@@ -118,7 +131,11 @@ void removeTerminationWorkFiles() {
     if (!entry.used) continue;
     struct stat st;
     if (lstat(entry.path, &st) != 0) continue;
-    if (entry.made.known ? isSame(st, entry.made) : leftBehind(st)) unlink(entry.path);
+    FileIdentity made;
+    made.device = entry.device;
+    made.number = entry.number;
+    made.known = entry.known != 0;
+    if (made.known ? isSame(st, made) : leftBehind(st)) unlink(entry.path);
   }
 }
 

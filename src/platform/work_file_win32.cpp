@@ -67,10 +67,15 @@ bool leftBehind(const char* path) {
 
 constexpr int WORK_FILE_SLOTS = 8;
 constexpr size_t SLOT_PATH = 1024;
+// The handler may run between any two stores here: `known` is cleared while
+// the identity changes, and a slot that is not known removes only a file
+// that isLeftBehindFile would take, which a file just made is too.
 struct WorkFileSlot {
   volatile LONG used = 0;
+  volatile LONG known = 0;
   char path[SLOT_PATH];
-  FileIdentity made;
+  volatile uint64_t device = 0;
+  volatile uint64_t number = 0;
 };
 WorkFileSlot g_workFiles[WORK_FILE_SLOTS];
 
@@ -163,17 +168,29 @@ bool nameTaken(const std::string& path) {
 void setTerminationWorkFile(int slot, const std::string& path, const FileIdentity& made) {
   if (slot < 0 || slot >= WORK_FILE_SLOTS) return;
   WorkFileSlot& entry = g_workFiles[slot];
-  InterlockedExchange(&entry.used, 0);
-  if (path.empty() || path.size() >= SLOT_PATH) return;
-  memcpy(entry.path, path.c_str(), path.size() + 1);
-  entry.made = made;
-  InterlockedExchange(&entry.used, 1);
+  InterlockedExchange(&entry.known, 0);
+  if (path.empty() || path.size() >= SLOT_PATH) {
+    InterlockedExchange(&entry.used, 0);
+    return;
+  }
+  if (!entry.used || path != entry.path) {
+    InterlockedExchange(&entry.used, 0);
+    memcpy(entry.path, path.c_str(), path.size() + 1);
+    InterlockedExchange(&entry.used, 1);
+  }
+  entry.device = made.device;
+  entry.number = made.number;
+  InterlockedExchange(&entry.known, made.known ? 1 : 0);
 }
 
 void removeTerminationWorkFiles() {
   for (WorkFileSlot& entry : g_workFiles) {
     if (!entry.used) continue;
-    if (entry.made.known ? stillSame(entry.path, entry.made) : leftBehind(entry.path)) {
+    FileIdentity made;
+    made.device = entry.device;
+    made.number = entry.number;
+    made.known = entry.known != 0;
+    if (made.known ? stillSame(entry.path, made) : leftBehind(entry.path)) {
       DeleteFileA(entry.path);
     }
   }
