@@ -37,6 +37,12 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop = Loa
 int loadOpenedLibrary(platform::File stream, const std::string& path, Library& library,
                       LoadStop onStop = LoadStop::EndsLoad, LoadListener* listener = nullptr);
 
+// As loadLibrary, from an open stream that the caller keeps and closes (the
+// standard input, say); `name` stands for the file in every message. Only
+// with a listener or for the console: a stop ends this load only.
+int loadLibraryStream(FILE* input, const std::string& name, Library& library,
+                      LoadListener* listener);
+
 // Flags exact and case-only name matches through the load's LibInfo table and
 // sets the library's totals.
 void checkDuplicateNames(LoadState& load, Library& library);
