@@ -89,7 +89,8 @@ var printing = /^#print=\d+$/.test(location.hash);
 var win = data.window;
 // The view: the sheet point at the centre of the screen and pixels per inch.
 var cx = win[0] + win[2] / 2, cy = win[1] + win[3] / 2, scale = 100;
-var pendingUpdate = false, readyResolve, firstViewDone = false;
+var pendingUpdate = false, readyResolve, firstViewDone = false, everything = false;
+var waitingFor = 0;  // footprints in view whose drawings are still loading
 var ready = new Promise(function (r) { readyResolve = r; });
 
 function size() { return [view.clientWidth || 1, view.clientHeight || 1]; }
@@ -214,6 +215,7 @@ function wanted() {
   var wh = size();
   var hw = wh[0] / scale * 0.75, hh = wh[1] / scale * 0.75;
   var x0 = cx - hw, x1 = cx + hw, y0 = cy - hh, y1 = cy + hh;
+  if (everything) { x0 = y0 = -Infinity; x1 = y1 = Infinity; }
   var list = [];
   if (printing) return [Number(location.hash.slice(7))];
   for (var i = 0; i < fps.length; ++i) {
@@ -266,6 +268,7 @@ function update() {
     }
     cellsPath.setAttribute('d', d.join(''));
   }
+  waitingFor = waiting;
   if (waiting === 0 && !firstViewDone) {
     firstViewDone = true;
     requestAnimationFrame(function () {
@@ -423,7 +426,7 @@ window.kestrinView = {
   footprints: fps,
   state: function () {
     return {cx: cx, cy: cy, scale: scale, drawn: drawnCount, shown: shownCount,
-            width: size()[0], height: size()[1]};
+            width: size()[0], height: size()[1], pending: waitingFor + (pendingUpdate ? 1 : 0)};
   },
   setView: setView,
   fit: fit,
@@ -433,7 +436,7 @@ window.kestrinView = {
   pins: function (i) { return entries[i] ? entries[i][LAYERS.length + 1] : null; },
   // Every footprint drawn, for a picture of the whole sheet.
   drawAll: function () {
-    DETAIL_MOST = Infinity; DETAIL_PIXELS = 0; FILES_KEPT = Infinity;
+    DETAIL_MOST = Infinity; DETAIL_PIXELS = 0; FILES_KEPT = Infinity; everything = true;
     return new Promise(function (resolve) {
       function check() {
         update();
