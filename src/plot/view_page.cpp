@@ -86,11 +86,10 @@ bool ViewPage::add(const ViewPageFootprint& fp, const std::string (&layers)[PLOT
   index_ += "[" + num(fp.x1) + "," + num(-fp.y2) + "," + num(fp.x2 - fp.x1) + "," +
             num(fp.y2 - fp.y1) + "," + std::to_string(chunkCount_) + "," +
             std::to_string(fp.pinCount) + "," + jsonText(fp.description) + ",\"" +
-            unitName(fp.units) + "\"," + num(fp.width) + "," + num(fp.height) + "]";
+            unitName(fp.units) + "\"," + num(fp.width) + "," + num(fp.height) + "," +
+            num(fp.labelX) + "," + num(-fp.labelY) + "]";
   const std::string label = xmlText(fp.label);
-  names_ += "<li data-i=\"" + std::to_string(index) + "\">" + label + "</li>\n";
-  labels_ += "<text data-i=\"" + std::to_string(index) + "\" x=\"" + num(fp.labelX) +
-             "\" y=\"" + num(-fp.labelY) + "\">" + label + "</text>\n";
+  names_ += "<div data-i=\"" + std::to_string(index) + "\">" + label + "</div>\n";
 
   chunk_ += inChunk_ == 0 ? "[" : ",\n[";
   chunk_ += std::to_string(index);
@@ -114,7 +113,11 @@ void ViewPage::setSheet(const std::string (&layers)[PLOT_LAYER_COUNT]) {
 bool ViewPage::writeChunk() {
   if (inChunk_ == 0) return true;
   if (!folderMade_) {
-    if (!platform::makeDirectories(drawings_)) {
+    // The folder goes beside the page, in a directory that is there: a
+    // missing one is not made for it.
+    const std::string parent = platform::directoryPart(drawings_);
+    if ((!parent.empty() && !platform::pathExists(parent)) ||
+        !platform::makeDirectories(drawings_)) {
       out("\nUnable to create %s !\n", drawings_.c_str());
       return false;
     }
@@ -136,7 +139,7 @@ bool ViewPage::writeChunk() {
 bool ViewPage::finish(const std::string& title, const SvgCanvas::Window& window) {
   if (!writeChunk()) return false;
   std::string html;
-  html.reserve(index_.size() + names_.size() * 2 + labels_.size() + 65536);
+  html.reserve(index_.size() + names_.size() + 65536);
   html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   html += "<title>" + xmlText(title) + "</title>\n<style>\n";
@@ -158,7 +161,9 @@ bool ViewPage::finish(const std::string& title, const SvgCanvas::Window& window)
   html += "</fieldset>\n<div id=\"details\" hidden></div>\n";
   html += "<p class=\"keys\">Wheel or + and &minus; zoom, drag or arrows pan, 0 fits, "
           "/ searches, P shows the chosen footprint at true scale.</p>\n";
-  html += "<ol id=\"names\">\n" + names_ + "</ol>\n</aside>\n";
+  // A list of plain blocks: hiding thousands of list items costs the browser
+  // far more.
+  html += "<div id=\"names\">\n" + names_ + "</div>\n</aside>\n";
   html += "<main id=\"view\" tabindex=\"0\">\n";
   html += "<svg id=\"sheet\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" +
           num(window.left) + " " + num(window.top) + " " + num(window.width) + " " +
@@ -172,7 +177,7 @@ bool ViewPage::finish(const std::string& title, const SvgCanvas::Window& window)
             "stroke-linejoin=\"round\"><g class=\"sheet\">" +
             sheet_[layer] + "</g></g>\n";
   }
-  html += "<g id=\"Labels\">\n" + labels_ + "</g>\n</svg>\n</main>\n";
+  html += "<g id=\"Labels\"></g>\n</svg>\n</main>\n";
   html += "<script type=\"application/json\" id=\"kestrin-data\">{\"drawings\":" +
           jsonText(drawingsFromPage_) + ",\"files\":" + std::to_string(chunkCount_) +
           ",\"window\":[" + num(window.left) + "," + num(window.top) + "," + num(window.width) +

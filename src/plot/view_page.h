@@ -55,7 +55,6 @@ class ViewPage {
   size_t inChunk_ = 0;
   std::string index_;       // the footprints' data, JSON
   std::string names_;       // the list of names, HTML
-  std::string labels_;      // the labels on the sheet, SVG
   std::string sheet_[PLOT_LAYER_COUNT];
   size_t count_ = 0;
 };

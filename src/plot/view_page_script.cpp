@@ -23,9 +23,8 @@ body { display: flex; font: 14px/1.35 sans-serif; background: #0b151c; color: #d
   word-break: break-word; }
 #details b { color: #fff; } #details a { color: #9fd4ff; margin-right: 1em; }
 .keys { color: #7f95a2; font-size: 0.9em; }
-#names { margin: 0; padding-left: 2.6em; }
-#names li { cursor: pointer; word-break: break-all; }
-#names li:hover { color: #fff; } #names li.chosen { color: #ffe14a; }
+#names > div { cursor: pointer; word-break: break-all; padding-left: 0.3em; }
+#names > div:hover { color: #fff; } #names > div.chosen { color: #ffe14a; }
 #view { flex: 1; position: relative; overflow: hidden; outline: none; cursor: grab;
   touch-action: none; }
 #view.dragging { cursor: grabbing; }
@@ -64,14 +63,15 @@ var SVGNS = 'http://www.w3.org/2000/svg';
 var LAYERS = ['Top', 'Inner', 'Bottom', 'Silk', 'BSilk', 'Holes'];
 // Drawn in detail once a footprint is this wide on the screen, at most this
 // many at once; the others show as their cells.
-var DETAIL_PIXELS = 12, DETAIL_MOST = 1500, FILES_KEPT = 64;
+var DETAIL_PIXELS = 12, DETAIL_MOST = 1500, FILES_KEPT = 64, LABELS_MOST = 2500;
 var data = JSON.parse(document.getElementById('kestrin-data').textContent);
-var fps = data.footprints;  // [x, y, w, h, file, pins, description, unit, width, height]
+// [x, y, w, h, file, pins, description, unit, width, height, label x, label y]
+var fps = data.footprints;
 var body = document.body, view = document.getElementById('view');
 var svg = document.getElementById('sheet');
 var groups = LAYERS.map(function (n) { return document.getElementById(n); });
-var items = Array.prototype.slice.call(document.querySelectorAll('#names li'));
-var labels = Array.prototype.slice.call(document.querySelectorAll('#Labels text'));
+var items = Array.prototype.slice.call(document.querySelectorAll('#names > div'));
+var labels = {};     // footprint: its name on the sheet, while in view
 var labelGroup = document.getElementById('Labels');
 var cellsPath = document.getElementById('Cells');
 var names = items.map(function (li) { return li.textContent; });
@@ -93,7 +93,12 @@ var pendingUpdate = false, readyResolve, firstViewDone = false, everything = fal
 var waitingFor = 0;  // footprints in view whose drawings are still loading
 var ready = new Promise(function (r) { readyResolve = r; });
 
-function size() { return [view.clientWidth || 1, view.clientHeight || 1]; }
+// The sheet's size on the screen, read again when the window changes.
+var viewSize = null;
+function size() {
+  if (!viewSize) viewSize = [view.clientWidth || 1, view.clientHeight || 1];
+  return viewSize;
+}
 
 // Kestrin's wildcard: "*" ends the comparison as a match, "?" is any one
 // character, other characters are compared as they are.
@@ -122,12 +127,33 @@ function filter(text) {
     if (on !== shown[i]) {
       shown[i] = on;
       items[i].classList.toggle('off', !on);
-      labels[i].classList.toggle('off', !on);
     }
     if (on) ++shownCount;
   }
   showCount();
+  if (shownCount > 0 && !anyInView()) showMatches();
   schedule();
+}
+// Whether a shown footprint lies in the view.
+function anyInView() {
+  var wh = size(), hw = wh[0] / scale / 2, hh = wh[1] / scale / 2;
+  for (var i = 0; i < fps.length; ++i) {
+    var f = fps[i];
+    if (shown[i] && f[0] < cx + hw && f[0] + f[2] > cx - hw && f[1] < cy + hh && f[1] + f[3] > cy - hh) return true;
+  }
+  return false;
+}
+// The view moves to the footprints a search left, as the whole sheet is fitted.
+function showMatches() {
+  var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  for (var i = 0; i < fps.length; ++i) {
+    if (!shown[i]) continue;
+    var f = fps[i];
+    x0 = Math.min(x0, f[0]); y0 = Math.min(y0, f[1]);
+    x1 = Math.max(x1, f[0] + f[2]); y1 = Math.max(y1, f[1] + f[3]);
+  }
+  var m = 0.1;
+  fitBox(x0 - m, y0 - m, x1 - x0 + 2 * m, y1 - y0 + 2 * m);
 }
 function showCount() {
   countText.textContent = shownCount + ' of ' + fps.length + ' footprint' +
@@ -138,14 +164,15 @@ function setView(x, y, s) {
   cx = x; cy = y; scale = Math.max(0.5, Math.min(s, 200000));
   schedule();
 }
-function fit() {
+function fit() { fitBox(win[0], win[1], win[2], win[3]); }
+function fitBox(x, y, w, h) {
   var wh = size();
-  var all = Math.min(wh[0] / win[2], wh[1] / win[3]), across = wh[0] / win[2];
+  var all = Math.min(wh[0] / w, wh[1] / h), across = wh[0] / w;
   // A sheet much taller than the window is fitted across, its top first.
   if (all >= across / 2) {
-    setView(win[0] + win[2] / 2, win[1] + win[3] / 2, all);
+    setView(x + w / 2, y + h / 2, all);
   } else {
-    setView(win[0] + win[2] / 2, win[1] + wh[1] / across / 2, across);
+    setView(x + w / 2, y + wh[1] / across / 2, across);
   }
 }
 function showCell(i) {
@@ -259,6 +286,7 @@ function update() {
       delete files[f];
     });
   }
+  if (!printing) showLabels();
   if (!printing) {
     var d = [];
     for (var i = 0; i < fps.length; ++i) {
@@ -276,6 +304,32 @@ function update() {
       readyResolve(performance.now());
     });
   }
+}
+
+// The names of the shown footprints in view, as text on the sheet; none
+// when so many are in view that they could not be read.
+function showLabels() {
+  var wh = size(), hw = wh[0] / scale / 2, hh = wh[1] / scale / 2, inView = [];
+  for (var i = 0; i < fps.length; ++i) {
+    var f = fps[i];
+    if (shown[i] && f[0] < cx + hw && f[0] + f[2] > cx - hw && f[1] < cy + hh + 0.05 &&
+        f[1] + f[3] > cy - hh) inView.push(i);
+  }
+  if (inView.length > LABELS_MOST) inView = [];
+  var keep = {};
+  inView.forEach(function (i) {
+    keep[i] = true;
+    if (labels[i]) return;
+    var t = document.createElementNS(SVGNS, 'text');
+    t.setAttribute('x', fps[i][10]);
+    t.setAttribute('y', fps[i][11]);
+    t.setAttribute('data-i', i);
+    t.textContent = names[i];
+    labels[i] = t;
+  });
+  for (var k in labels) if (!keep[k]) { labels[k].remove(); delete labels[k]; }
+  // In the order of the list.
+  inView.forEach(function (i) { if (!labels[i].parentNode) labelGroup.appendChild(labels[i]); });
 }
 
 function unitText(u) { return u === 'NM' ? 'nanometres (NM)' : u === 'MIL' ? 'mils (MIL)' : 'none given'; }
@@ -361,8 +415,8 @@ document.getElementById('layers').addEventListener('change', function (ev) {
   if (box.dataset.layer) body.classList.toggle('no-' + box.dataset.layer, !box.checked);
 });
 document.getElementById('names').addEventListener('click', function (ev) {
-  var li = ev.target.closest('li');
-  if (li) choose(Number(li.dataset.i), true);
+  var item = ev.target.closest('#names > div');
+  if (item) choose(Number(item.dataset.i), true);
 });
 view.addEventListener('wheel', function (ev) {
   ev.preventDefault();
@@ -416,7 +470,7 @@ document.addEventListener('keydown', function (ev) {
   }
   ev.preventDefault();
 });
-window.addEventListener('resize', schedule);
+window.addEventListener('resize', function () { viewSize = null; schedule(); });
 window.addEventListener('hashchange', function () { location.reload(); });
 
 // What tests and scripts may ask of the page.

@@ -185,7 +185,7 @@ async function checkLibrary(browser, library) {
     await settle(page);
 
     // opens
-    const listed = await page.$$eval('#names li', (l) => l.map((e) => e.textContent));
+    const listed = await page.$$eval('#names > div', (l) => l.map((e) => e.textContent));
     const labelled = await page.$$eval('#Labels text', (l) => l.map((e) => e.textContent));
     if (JSON.stringify(listed) !== JSON.stringify(names)) {
       fail(library, 'the list of names is ' + JSON.stringify(listed) + ', not ' + JSON.stringify(names));
@@ -220,7 +220,7 @@ async function checkLibrary(browser, library) {
       if (pattern) await page.type('#search', pattern);
       await settle(page);
       const want = names.filter((s) => matches(s, pattern));
-      const visible = await page.$$eval('#names li', (l) => l.filter((e) => e.offsetParent !== null).map((e) => e.textContent));
+      const visible = await page.$$eval('#names > div', (l) => l.filter((e) => e.offsetParent !== null).map((e) => e.textContent));
       const onSheet = await page.$$eval('#Labels text', (l) => l.filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.textContent));
       const drawnNames = await page.evaluate(() => Array.from(document.querySelectorAll('#Top > g[data-i]'), (g) => window.kestrinView.names[g.dataset.i]));
       const says = want.length + ' of ' + n + ' footprint' + (n === 1 ? '' : 's');
@@ -273,7 +273,7 @@ async function checkLibrary(browser, library) {
 
     // details
     for (let i = 0; i < n; ++i) {
-      await page.evaluate((k) => document.querySelectorAll('#names li')[k].click(), i);
+      await page.evaluate((k) => document.querySelectorAll('#names > div')[k].click(), i);
       const text = await page.$eval('#details', (e) => e.innerText);
       if (!text.startsWith(names[i]) || (expected[i].description && !(await page.$eval('#details', (e, d) => e.textContent.includes(d), expected[i].description))) ||
           !/Unit: /.test(text) || !/Pins: \d+/.test(text) || !/Courtyard: [\d.]+ x [\d.]+ in/.test(text)) {
@@ -358,7 +358,7 @@ async function checkLibrary(browser, library) {
         const at = sel.anchorNode && sel.anchorNode.parentElement;
         return [ok, sel.toString(), at ? at.tagName : ''];
       }, target);
-      if (!found[0] || found[1] !== target || !['LI', 'text'].includes(found[2])) {
+      if (!found[0] || found[1] !== target || !['DIV', 'text'].includes(found[2])) {
         fail(library, 'the browser\'s find of ' + JSON.stringify(target) + ' gave ' + JSON.stringify(found));
       }
     }
@@ -380,7 +380,7 @@ async function checkLibrary(browser, library) {
     await print.close();
 
     // hostile
-    const injected = await page.evaluate(() => [typeof window.__pwned === 'undefined' ? 'none' : window.__pwned, document.querySelectorAll('#names li *, #Labels text *, img, iframe, object, embed').length,
+    const injected = await page.evaluate(() => [typeof window.__pwned === 'undefined' ? 'none' : window.__pwned, document.querySelectorAll('#names > div *, #Labels text *, img, iframe, object, embed').length,
       document.querySelectorAll('script').length]);
     if (injected[0] !== 'none' || injected[1] !== 0 || injected[2] !== 2) {
       fail(library, 'a text became markup or script: ' + JSON.stringify(injected));
