@@ -49,28 +49,47 @@ const char* unitName(uint32_t units) {
 }  // namespace
 
 std::string jsonText(const std::string& text) {
-  std::string out = "\"";
-  const std::string utf8 = textToUtf8(text);
+  std::string out;
+  appendJsonText(out, text);
+  return out;
+}
+
+void appendJsonText(std::string& out, const std::string& text) {
+  // Plain ASCII, as every drawing is, needs no decoding.
+  bool ascii = true;
+  for (char ch : text) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+  const std::string decoded = ascii ? std::string() : textToUtf8(text);
+  const std::string& utf8 = ascii ? text : decoded;
+  out.reserve(out.size() + utf8.size() + utf8.size() / 8 + 2);
+  out += '"';
+  size_t run = 0;  // start of the characters not yet appended
   for (size_t i = 0; i < utf8.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char escape[8];
+    const bool separator = c == 0xE2 && i + 2 < utf8.size() &&
+                           static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+                           (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
+                            static_cast<unsigned char>(utf8[i + 2]) == 0xA9);
+    if (!separator && c >= 0x20 && c != 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' &&
+        c != '&') {
+      continue;
+    }
+    out.append(utf8, run, i - run);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&') {
-      snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
+    } else if (separator) {
       // The line and paragraph separators end a line in older script.
       out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
       i += 2;
     } else {
-      out += static_cast<char>(c);
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
     }
+    run = i + 1;
   }
-  return out + "\"";
+  out.append(utf8, run, std::string::npos);
+  out += '"';
 }
 
 ViewPage::ViewPage(std::string page, std::string drawings, std::string drawingsFromPage)
@@ -93,7 +112,10 @@ bool ViewPage::add(const ViewPageFootprint& fp, const std::string (&layers)[PLOT
 
   chunk_ += inChunk_ == 0 ? "[" : ",\n[";
   chunk_ += std::to_string(index);
-  for (const std::string& layer : layers) chunk_ += "," + jsonText(layer);
+  for (const std::string& layer : layers) {
+    chunk_ += ',';
+    appendJsonText(chunk_, layer);
+  }
   chunk_ += ",[";
   for (size_t p = 0; p < fp.pins.size(); ++p) {
     if (p > 0) chunk_ += ',';

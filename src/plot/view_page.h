@@ -63,3 +63,5 @@ class ViewPage {
 // script element: decoded to UTF-8 by textToUtf8's rule, with <, >, &,
 // U+2028 and U+2029 and every control character written as \u escapes.
 std::string jsonText(const std::string& text);
+// Appends jsonText(text) to `out`.
+void appendJsonText(std::string& out, const std::string& text);

@@ -271,6 +271,44 @@ async function checkLibrary(browser, library) {
     }
     report.push('  switches: ' + toggled.join(', '));
 
+    // wheel, drag and keys
+    await page.evaluate(() => window.kestrinView.fit());
+    await settle(page);
+    const st = () => page.evaluate(() => window.kestrinView.state());
+    const box = await (await page.$('#view')).boundingBox();
+    const s0 = await st();
+    // The sheet point under the pointer stays under it as the wheel zooms.
+    const px = box.x + box.width * 0.3, py = box.y + box.height * 0.4;
+    const under = (s) => [s.cx + (px - box.x - s.width / 2) / s.scale, s.cy + (py - box.y - s.height / 2) / s.scale];
+    await page.mouse.move(px, py);
+    await page.mouse.wheel({deltaY: -300});
+    await settle(page);
+    const s1 = await st();
+    const u0 = under(s0), u1 = under(s1);
+    if (!(s1.scale > s0.scale * 1.5) || Math.hypot(u0[0] - u1[0], u0[1] - u1[1]) * s1.scale > 1) {
+      fail(library, 'the wheel zoomed from ' + s0.scale + ' to ' + s1.scale + ' px/in, the point under the pointer moved from ' + u0 + ' to ' + u1);
+    }
+    await page.mouse.move(px, py);
+    await page.mouse.down();
+    await page.mouse.move(px + 120, py + 60, {steps: 5});
+    await page.mouse.up();
+    await settle(page);
+    const s2 = await st();
+    if (Math.abs((s1.cx - s2.cx) * s2.scale - 120) > 1 || Math.abs((s1.cy - s2.cy) * s2.scale - 60) > 1) {
+      fail(library, 'dragging by 120, 60 pixels moved the view by ' + [(s1.cx - s2.cx) * s2.scale, (s1.cy - s2.cy) * s2.scale]);
+    }
+    const keys = [['+', (a, b) => b.scale > a.scale * 1.4], ['-', (a, b) => b.scale < a.scale / 1.4],
+                  ['ArrowRight', (a, b) => b.cx > a.cx], ['ArrowLeft', (a, b) => b.cx < a.cx],
+                  ['ArrowDown', (a, b) => b.cy > a.cy], ['ArrowUp', (a, b) => b.cy < a.cy],
+                  ['0', (a, b) => Math.abs(b.scale - s0.scale) < 1e-9 && Math.abs(b.cx - s0.cx) < 1e-9]];
+    for (const [key, moved] of keys) {
+      const a = await st();
+      await page.keyboard.press(key);
+      await settle(page);
+      const b = await st();
+      if (!moved(a, b)) fail(library, 'the key ' + key + ' took the view from ' + JSON.stringify(a) + ' to ' + JSON.stringify(b));
+    }
+
     // details
     for (let i = 0; i < n; ++i) {
       await page.evaluate((k) => document.querySelectorAll('#names > div')[k].click(), i);
