@@ -85,7 +85,7 @@ var chosen = -1;
 var countText = document.getElementById('count');
 var details = document.getElementById('details');
 var search = document.getElementById('search');
-var printing = /^#print=\d+$/.test(location.hash);
+var printing = /^#print=\d+$/.test(location.hash) && Number(location.hash.slice(7)) < fps.length;
 var win = data.window;
 // The view: the sheet point at the centre of the screen and pixels per inch.
 var cx = win[0] + win[2] / 2, cy = win[1] + win[3] / 2, scale = 100;
