@@ -1,6 +1,8 @@
 #include "plot/view_page.h"
 
+#include <cctype>
 #include <cstdio>
+#include <ctime>
 
 #include "library/console.h"
 #include "library/footprint.h"
@@ -95,7 +97,45 @@ void appendJsonText(std::string& out, const std::string& text) {
 ViewPage::ViewPage(std::string page, std::string drawings, std::string drawingsFromPage)
     : page_(std::move(page)),
       drawings_(std::move(drawings)),
-      drawingsFromPage_(std::move(drawingsFromPage)) {}
+      drawingsFromPage_(std::move(drawingsFromPage)) {
+  // The time and the process tell one View from another; a second page of
+  // the same process in the same second counts on.
+  static unsigned sequence = 0;
+  char run[64];
+  snprintf(run, sizeof run, "%llx%lx%x", static_cast<unsigned long long>(time(nullptr)),
+           platform::processId(), sequence++);
+  run_ = run;
+}
+
+ViewPage::~ViewPage() {
+  if (finished_) return;
+  for (size_t n = 0; n < chunkCount_; ++n) platform::removeFile(drawings_ + "/" + chunkName(n));
+}
+
+std::string ViewPage::chunkName(size_t n) const { return run_ + "-" + std::to_string(n) + ".js"; }
+
+// A name of the form "<hex digits>-<digits>.js" that is not this page's.
+void ViewPage::removeEarlierDrawings() {
+  platform::DirEntry entry;
+  platform::SearchError error = platform::SearchError::None;
+  platform::DirSearchHandle search =
+      platform::findFirstEntry(drawings_ + "/*.js", entry, error);
+  if (!search) return;
+  std::vector<std::string> earlier;
+  do {
+    const std::string& name = entry.name;
+    const size_t dash = name.find('-');
+    if (dash == std::string::npos || dash == 0 || name.compare(0, dash + 1, run_ + "-") == 0) continue;
+    bool ours = name.size() > dash + 4 && name.compare(name.size() - 3, 3, ".js") == 0;
+    for (size_t i = 0; ours && i < dash; ++i) ours = std::isxdigit(static_cast<unsigned char>(name[i])) != 0;
+    for (size_t i = dash + 1; ours && i < name.size() - 3; ++i) {
+      ours = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+    }
+    if (ours && (entry.attributes & platform::ATTR_DIRECTORY) == 0) earlier.push_back(name);
+  } while (platform::findNextEntry(*search, entry));
+  search.reset();
+  for (const std::string& name : earlier) platform::removeFile(drawings_ + "/" + name);
+}
 
 bool ViewPage::add(const ViewPageFootprint& fp, const std::string (&layers)[PLOT_LAYER_COUNT]) {
   const size_t index = count_++;
@@ -145,7 +185,7 @@ bool ViewPage::writeChunk() {
     }
     folderMade_ = true;
   }
-  const std::string path = drawings_ + "/" + std::to_string(chunkCount_) + ".js";
+  const std::string path = drawings_ + "/" + chunkName(chunkCount_);
   const std::string text =
       "kestrinDrawings(" + std::to_string(chunkCount_) + ",[" + chunk_ + "]);\n";
   if (!writeWholeFile(path, text)) {
@@ -201,7 +241,8 @@ bool ViewPage::finish(const std::string& title, const SvgCanvas::Window& window)
   }
   html += "<g id=\"Labels\"></g>\n</svg>\n</main>\n";
   html += "<script type=\"application/json\" id=\"kestrin-data\">{\"drawings\":" +
-          jsonText(drawingsFromPage_) + ",\"files\":" + std::to_string(chunkCount_) +
+          jsonText(drawingsFromPage_) + ",\"run\":\"" + run_ + "\",\"files\":" +
+          std::to_string(chunkCount_) +
           ",\"window\":[" + num(window.left) + "," + num(window.top) + "," + num(window.width) +
           "," + num(window.height) + "],\"footprints\":[\n" + index_ + "]}</script>\n";
   html += "<script>\n";
@@ -211,5 +252,7 @@ bool ViewPage::finish(const std::string& title, const SvgCanvas::Window& window)
     out("\nUnable to write %s, no page made !\n", page_.c_str());
     return false;
   }
+  finished_ = true;
+  removeEarlierDrawings();
   return true;
 }

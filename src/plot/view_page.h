@@ -41,15 +41,24 @@ class ViewPage {
   // The frame and titles of the sheet, drawn always.
   void setSheet(const std::string (&layers)[PLOT_LAYER_COUNT]);
   // Writes the last drawings and then the page, which takes its name only
-  // once all of it is on the disk. False when it failed (the message is
-  // given).
+  // once all of it is on the disk; then the drawings of earlier pages go
+  // from the folder. False when it failed (the message is given).
   bool finish(const std::string& title, const SvgCanvas::Window& window);
+  // Removes the drawings this page wrote, when it is not finished.
+  ~ViewPage();
 
  private:
   bool writeChunk();
+  // The file of drawings `n`: "<run>-<n>.js", so that the files of an
+  // earlier page are never overwritten and stay whole until the page that
+  // replaces it is in place.
+  std::string chunkName(size_t n) const;
+  void removeEarlierDrawings();
 
   std::string page_, drawings_, drawingsFromPage_;
+  std::string run_;  // this page's mark on its files of drawings
   bool folderMade_ = false;
+  bool finished_ = false;
   std::string chunk_;       // the drawings not yet written
   size_t chunkCount_ = 0;   // files written
   size_t inChunk_ = 0;

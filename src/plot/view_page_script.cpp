@@ -201,10 +201,10 @@ function load(file) {
   if (files[file]) return;
   files[file] = 'loading';
   var script = document.createElement('script');
-  script.src = encodeURIComponent(data.drawings) + '/' + file + '.js';
+  script.src = encodeURIComponent(data.drawings) + '/' + data.run + '-' + file + '.js';
   script.onerror = function () {
     files[file] = 'failed';
-    countText.textContent = 'The drawings ' + data.drawings + '/' + file +
+    countText.textContent = 'The drawings ' + data.drawings + '/' + data.run + '-' + file +
       '.js are missing: run View again.';
     script.remove();
     schedule();
