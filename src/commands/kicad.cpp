@@ -62,8 +62,10 @@ void kicadCommand(Session& session, const Words& words) {
       const std::string kicadName = namer.next(footprint.name, repeated);
       const std::string fileName = kicadName + kicad::FOOTPRINT_FILE_EXTENSION;
       const kicad::ExportedFootprint exported = kicad::exportFootprint(footprint, kicadName);
-      std::string error;
-      if (!kicad::writeFileReplacing(joinPath(folder, fileName), exported.text, error)) {
+      const std::string path = joinPath(folder, fileName);
+      std::string error = heldFileRole(session, path);
+      if (!error.empty()) error = path + " is " + error + ", not replaced";
+      if (!error.empty() || !kicad::writeFileReplacing(path, exported.text, error)) {
         out("  %-20s -- not written: %s --\n", name, error.c_str());
         out("\n  Export stopped, %u footprint%s written to %s\n", written,
             written == 1 ? "" : "s", folder.c_str());

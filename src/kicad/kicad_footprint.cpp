@@ -161,7 +161,8 @@ std::string layerList(const KicadPad& pad) {
 std::string padText(const KicadPad& pad, const Pin& pin) {
   const PadGeometry geometry = geometryOf(pad.copper);
   std::string at = point(pin.x, pin.y);
-  if (pin.angle % 360 != 0) at += " " + decimal(static_cast<double>(pin.angle % 360));
+  const uint32_t angle = reduceAngle(pin.angle);
+  if (angle != 0) at += " " + decimal(static_cast<double>(angle));
   std::string text = "  (pad " + quoted(pad.number) + " " + pad.type + " " +
                      geometry.shape + " (at " + at + ") (size " + geometry.size + ")";
   if (pad.drill > 0) text += " (drill " + millimetres(pad.drill) + ")";
@@ -205,7 +206,8 @@ void FootprintWriter::writeText(const char* kind, const std::string& text, doubl
                                 uint32_t angle, const char* layer, double height, double width,
                                 bool mirror, bool hidden) {
   std::string at = point(x, y);
-  if (angle % 360 != 0) at += " " + decimal(static_cast<double>(angle % 360));
+  const uint32_t turn = reduceAngle(angle);
+  if (turn != 0) at += " " + decimal(static_cast<double>(turn));
   line(std::string("  (fp_text ") + kind + " " + quoted(text) + " (at " + at + ") (layer \"" +
        layer + "\")" + (hidden ? " hide" : "") + "\n");
   line("    (effects (font (size " + millimetres(height) + " " + millimetres(height) +
@@ -406,13 +408,16 @@ void FootprintWriter::write(const std::string& kicadName) {
   if (!fp_.source.empty()) line("  (property \"Source\" " + quoted(fp_.source) + ")\n");
   if (fp_.flags & FP_CENTROID) {
     std::string centroid = point(fp_.centroidX, fp_.centroidY);
-    if (fp_.flags & FP_CENTROID_ANGLE) centroid += " " + std::to_string(fp_.centroidAngle);
+    // The angle as the file gave it, a whole number with a sign.
+    if (fp_.flags & FP_CENTROID_ANGLE) {
+      centroid += " " + std::to_string(signedDegrees(fp_.centroidAngle));
+    }
     line("  (property \"Centroid\" " + quoted(centroid) + ")\n");
     if (fp_.centroidType != 0) {
       line("  (property \"Centroid type\" " + quoted(std::to_string(fp_.centroidType)) + ")\n");
     }
     if (nanometres(fp_.centroidX) != 0 || nanometres(fp_.centroidY) != 0 ||
-        ((fp_.flags & FP_CENTROID_ANGLE) && fp_.centroidAngle % 360 != 0)) {
+        ((fp_.flags & FP_CENTROID_ANGLE) && reduceAngle(fp_.centroidAngle) != 0)) {
       warn("the centroid is kept as the property \"Centroid\"; KiCad places a footprint "
            "by its origin");
     }

@@ -55,7 +55,7 @@ bool isOblong(uint32_t shape) {
   return shape == SHAPE_RECT || shape == SHAPE_ROUNDED_RECT || shape == SHAPE_OVAL;
 }
 
-int quarterTurnsOf(uint32_t angle) { return static_cast<int>(angle / 90); }
+int quarterTurnsOf(uint32_t angle) { return static_cast<int>(reduceAngle(angle) / 90); }
 
 // A side of non-zero style: a quarter of the axis-parallel ellipse through
 // both ends, clockwise for style 1 and counter-clockwise otherwise.

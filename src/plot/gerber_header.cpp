@@ -119,8 +119,11 @@ LayerFilesMade openLayerFiles(PlotState& plot) {
     if (plot.apertureLists[layer].entries.empty()) continue;
     std::string path = layerFilePath(plot, layer);
     // The layer takes its name only once it is complete: a failed plot
-    // leaves the layer files of an earlier one as they were.
-    auto output = std::make_unique<platform::ReplacingFile>(path);
+    // leaves the layer files of an earlier one as they were (but where the
+    // folder takes no new file, an earlier one is written in place).
+    auto output = std::make_unique<platform::ReplacingFile>(
+        path, platform::ReplacingFile::Mode::Text,
+        platform::ReplacingFile::InPlace::WhenFolderRefuses);
     platform::File opened = output->takeStream();
     if (!opened) {
       out("\nUnable to create %s !\n", path.c_str());
@@ -193,9 +196,12 @@ long writeGerberHeader(PlotState& plot, FILE* file, const std::string& title) {
 }
 
 bool rewriteCoordinateFormat(FILE* file, long offset, int integerDigits) {
-  if (offset < 0 || fseek(file, offset, SEEK_SET) != 0) return false;
+  // Back to the end afterwards: that is where the file ends, also for one
+  // written over an older and longer file.
+  const long end = ftell(file);
+  if (offset < 0 || end < 0 || fseek(file, offset, SEEK_SET) != 0) return false;
   writeCoordinateFormat(file, integerDigits);
-  return fflush(file) == 0 && ferror(file) == 0;
+  return fseek(file, end, SEEK_SET) == 0 && fflush(file) == 0 && ferror(file) == 0;
 }
 
 std::string formatPlotTime(const struct tm& t) {

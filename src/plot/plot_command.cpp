@@ -132,6 +132,24 @@ int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const
   return placedCount;
 }
 
+// A plot with nothing to draw names the footprints it left out for their
+// sizes, as the drawing pass would have: otherwise "Nothing to plot" would
+// not say why. (Those with data errors are passed over without a word, as
+// a plot of nothing always has.)
+void reportInvalidSizes(const Library& library, const Words& words, size_t firstPattern) {
+  bool any = false;
+  for (size_t p = firstPattern; p < words.size(); ++p) {
+    for (const auto& footprint : library.footprints) {
+      if (footprint->errorCount != 0 || !matchName(footprint->name, words[p])) continue;
+      const std::string invalid = invalidPlotSize(*footprint);
+      if (invalid.empty()) continue;
+      if (!any) out("\n");
+      any = true;
+      out("  %-20s -- invalid %s, skipped --\n", footprint->name.c_str(), invalid.c_str());
+    }
+  }
+}
+
 void startPlacing(PlotState& plot, const Library& library) {
   resetLayoutForPlacing(plot.layout);
   resetPlotCounts(plot, library);
@@ -226,16 +244,26 @@ bool nothingToPlot(const PlotState& plot) {
   return true;
 }
 
+// No layer file may replace the library or a file the session reads.
+bool layerFilesAllowed(const PlotState& plot, const Session& session) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    if (plot.apertureLists[layer].entries.empty()) continue;
+    if (refuseHeldFile(session, layerFilePath(plot, layer))) return false;
+  }
+  return true;
+}
+
 void runPlot(PlotState& plot, Session& session, const Words& words) {
   const size_t firstPattern = preparePlot(plot, session, words);
   if (firstPattern > words.size()) return;
   const Library& library = session.openLibrary;
-  if (aperturesFit(plot)) {
+  if (aperturesFit(plot) && layerFilesAllowed(plot, session)) {
     const LayerFilesMade files = openLayerFiles(plot);
     settleCoordinateFormat(plot, files, library, words, firstPattern);
     writeLayerHeaders(plot);
     startPlacing(plot, library);
     if (files.created == 0 && files.failed == 0) {
+      reportInvalidSizes(library, words, firstPattern);
       out("\n  Nothing to plot...");
     } else if (files.failed > 0) {
       out("Plot aborted\n");
@@ -318,10 +346,12 @@ void runView(PlotState& plot, Session& session, const Words& words) {
   const Library& library = session.openLibrary;
   if (!aperturesFit(plot)) return;
   if (nothingToPlot(plot)) {
+    reportInvalidSizes(library, words, firstPattern);
     out("\n  Nothing to plot...");
     return;
   }
   const ViewOutputPaths paths = viewOutputPaths(plot);
+  if (refuseHeldFile(session, paths.picture) || refuseHeldFile(session, paths.page)) return;
   startPlacing(plot, library);
   out("\n");
   SvgCanvas svg;
