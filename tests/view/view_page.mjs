@@ -19,6 +19,7 @@
 //
 //   node tests/view/view_page.mjs --binary kestrin --font-dir data lib.fpl...
 import {execFileSync} from 'node:child_process';
+import {pathToFileURL} from 'node:url';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -161,11 +162,15 @@ async function toggle(page, key) {
 async function checkLibrary(browser, library) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrin-page-'));
   try {
-    fs.copyFileSync(library, path.join(work, 'lib.fpl'));
-    const output = execFileSync(binary, ['lib.fpl'], {
+    // The hostile library's file name is hostile too: in the page's title,
+    // its data and the address of its drawings.
+    const base = path.basename(library).startsWith('hostile') ? "x '<&#%;\"" : 'lib';
+    fs.copyFileSync(library, path.join(work, base + '.fpl'));
+    const pageUrl = pathToFileURL(path.join(work, base + '.html')).href;
+    const output = execFileSync(binary, [base + '.fpl'], {
       cwd: work, input: 'View\nQ\n', env: {...process.env, GorvexFont: fontDir},
       encoding: 'latin1'});
-    if (!/lib\.html written/.test(output)) {
+    if (!output.includes(base + '.html written')) {
       fail(library, 'View did not write the page:\n' + output);
       return;
     }
@@ -180,9 +185,10 @@ async function checkLibrary(browser, library) {
       if (!r.url().startsWith('file://')) errors.push('asked the network: ' + r.url());
     });
     await page.setViewport({width: 1280, height: 800});
-    await page.goto('file://' + path.join(work, 'lib.html'));
+    await page.goto(pageUrl);
     await page.evaluate(() => window.kestrinView.ready);
     await settle(page);
+    if (await page.title() !== 'Library: ' + base + '.fpl') fail(library, 'the page\'s title is ' + JSON.stringify(await page.title()));
 
     // opens
     const listed = await page.$$eval('#names > div', (l) => l.map((e) => e.textContent));
@@ -404,7 +410,7 @@ async function checkLibrary(browser, library) {
     // print: the first footprint alone, at 96 CSS pixels an inch.
     const print = await browser.newPage();
     print.on('pageerror', (e) => errors.push('script error (true scale): ' + e.message));
-    await print.goto('file://' + path.join(work, 'lib.html') + '#print=0');
+    await print.goto(pageUrl + '#print=0');
     await print.waitForFunction(() => document.querySelector('#Top > g[data-i="0"]'), {timeout: 20000});
     const sizes = await print.evaluate(() => {
       const r = document.getElementById('sheet').getBoundingClientRect();
