@@ -72,6 +72,7 @@ var svg = document.getElementById('sheet');
 var groups = LAYERS.map(function (n) { return document.getElementById(n); });
 var items = Array.prototype.slice.call(document.querySelectorAll('#names > div'));
 var labels = {};     // footprint: its name on the sheet, while in view
+var labelPixels = 10;  // their size on the screen
 var labelGroup = document.getElementById('Labels');
 var cellsPath = document.getElementById('Cells');
 var names = items.map(function (li) { return li.textContent; });
@@ -262,7 +263,8 @@ function update() {
     svg.setAttribute('viewBox', (cx - wh[0] / 2 / scale) + ' ' + (cy - wh[1] / 2 / scale) + ' ' +
       wh[0] / scale + ' ' + wh[1] / scale);
     // Names stay a readable size on the screen, not larger than their cells.
-    var px = Math.max(10, Math.min(15, 0.025 * scale * 1.6));
+    labelPixels = Math.max(10, Math.min(15, 0.025 * scale * 1.6));
+    var px = labelPixels;
     labelGroup.setAttribute('font-size', px / scale);
     labelGroup.setAttribute('transform', 'translate(0 ' + px * 0.9 / scale + ')');
   }
@@ -328,6 +330,17 @@ function showLabels() {
     labels[i] = t;
   });
   for (var k in labels) if (!keep[k]) { labels[k].remove(); delete labels[k]; }
+  // A name wider than its cell is narrowed to the cell, so that it does not
+  // run into the next one.
+  inView.forEach(function (i) {
+    var t = labels[i];
+    if (names[i].length * 0.56 * labelPixels > fps[i][2] * scale) {
+      t.setAttribute('textLength', fps[i][2]);
+      t.setAttribute('lengthAdjust', 'spacingAndGlyphs');
+    } else if (t.hasAttribute('textLength')) {
+      t.removeAttribute('textLength');
+    }
+  });
   // In the order of the list.
   inView.forEach(function (i) { if (!labels[i].parentNode) labelGroup.appendChild(labels[i]); });
 }
