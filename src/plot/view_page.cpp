@@ -64,17 +64,24 @@ void appendJsonText(std::string& out, const std::string& text) {
   const std::string& utf8 = ascii ? text : decoded;
   out.reserve(out.size() + utf8.size() + utf8.size() / 8 + 2);
   out += '"';
+  // The bytes that stand for themselves (0xE2 only when it does not start
+  // a line or paragraph separator).
+  static const struct Plain {
+    bool byte[256];
+    Plain() : byte() {
+      for (int c = 0x20; c < 256; ++c) byte[c] = c != 0x7F && c != '"' && c != '\\' && c != '<' &&
+                                             c != '>' && c != '&' && c != 0xE2;
+    }
+  } plain;
   size_t run = 0;  // start of the characters not yet appended
   for (size_t i = 0; i < utf8.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (plain.byte[c]) continue;
     const bool separator = c == 0xE2 && i + 2 < utf8.size() &&
                            static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
                            (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
                             static_cast<unsigned char>(utf8[i + 2]) == 0xA9);
-    if (!separator && c >= 0x20 && c != 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' &&
-        c != '&') {
-      continue;
-    }
+    if (c == 0xE2 && !separator) continue;
     out.append(utf8, run, i - run);
     if (c == '"' || c == '\\') {
       out += '\\';
