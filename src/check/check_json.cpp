@@ -10,7 +10,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int REPORT_VERSION = 1;
+constexpr int REPORT_VERSION = 2;
 
 // Every text of the report reads by the library's one rule: UTF-8 when it is
 // UTF-8, else Windows-1252.
@@ -54,7 +54,9 @@ json diagnosticJson(const CheckDiagnostic& diagnostic) {
              {"line", nullptr},
              {"footprint", nullptr},
              {"footprint_index", nullptr},
-             {"message", text(diagnostic.message)}};
+             {"message", text(diagnostic.message)},
+             {"rule", ruleInfo(diagnostic.rule).code},
+             {"rule_name", ruleInfo(diagnostic.rule).name}};
   if (diagnostic.hasLine) entry["line"] = diagnostic.line;
   if (diagnostic.hasFootprint) entry["footprint"] = text(diagnostic.footprintName);
   if (diagnostic.footprintIndex >= 0) entry["footprint_index"] = diagnostic.footprintIndex + 1;

@@ -1,9 +1,10 @@
 #include "kicad/kicad_text.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "library/footprint.h"
 
 #include "library/text_encoding.h"
 
@@ -21,33 +22,64 @@ bool refusedInFileName(unsigned char c) {
   }
 }
 
-bool isDeviceName(const std::string& base) {
-  std::string stem = base.substr(0, base.find('.'));
-  for (char& c : stem) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+// The length of the Windows device name that `base` begins with when the
+// name ends there or at a dot (blanks before the dot count with the device),
+// else 0.
+size_t deviceNameLength(const std::string& base) {
+  const size_t dot = base.find('.');
+  std::string stem = base.substr(0, dot);
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   static const char* const DEVICES[] = {"CON", "PRN", "AUX", "NUL"};
   for (const char* device : DEVICES) {
-    if (stem == device) return true;
+    if (stem == device) return 3;
   }
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
+  const bool numbered = stem.size() == 4 &&
+                        (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+                        stem[3] >= '0' && stem[3] <= '9';
+  return numbered ? 4 : 0;
 }
 
 }  // namespace
 
+bool toNanometres(double inches, long long& nanometres) {
+  const double value = std::nearbyint(inches * INCH_TO_NM);
+  if (!(std::fabs(value) <= static_cast<double>(MAX_NANOMETRES))) return false;  // NaN too
+  nanometres = static_cast<long long>(value);
+  return true;
+}
+
+std::string nanometreText(long long nanometres) {
+  const unsigned long long magnitude =
+      nanometres < 0 ? 0ULL - static_cast<unsigned long long>(nanometres) : nanometres;
+  char text[48];
+  int length = snprintf(text, sizeof text, "%s%llu.%06llu", nanometres < 0 ? "-" : "",
+                        magnitude / 1000000, magnitude % 1000000);
+  while (text[length - 1] == '0') --length;
+  if (text[length - 1] == '.') --length;
+  return std::string(text, static_cast<size_t>(length));
+}
+
+std::string millimetres(double inches) {
+  long long nanometres = 0;
+  if (!toNanometres(inches, nanometres)) return "0";
+  return nanometreText(nanometres);
+}
+
 std::string decimal(double value) {
   if (value == 0 || !std::isfinite(value)) return "0";
   char text[400];
-  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  if (result.ec != std::errc()) return "0";
-  return std::string(text, result.ptr);
-}
-
-// inches * 254 is exact in the 64-bit mantissa of a long double, so the
-// millimetres are the product with 25.4 rounded once more: 0.125984... inch
-// (3200000 nm) gives 3.2, where the double product gives 3.1999999999999997.
-std::string millimetres(double inches) {
-  return decimal(static_cast<double>(static_cast<long double>(inches) * 254 / 10));
+  int length = 0;
+  if (std::fabs(value) <= 0.0001) {
+    length = snprintf(text, sizeof text, "%.16f", value);
+    while (length > 1 && text[length - 1] == '0') --length;
+    if (text[length - 1] == '.') --length;
+  } else if (std::fabs(value) < 1e10) {
+    length = snprintf(text, sizeof text, "%.10g", value);
+  } else {
+    length = snprintf(text, sizeof text, "%.0f", value);
+  }
+  return std::string(text, static_cast<size_t>(length));
 }
 
 std::string quoted(const std::string& text) {
@@ -80,7 +112,8 @@ std::string fileNameBase(const std::string& footprintName) {
     base[i - 1] = '_';
   }
   if (base.empty()) return "_";
-  if (isDeviceName(base)) base += '_';
+  const size_t device = deviceNameLength(base);
+  if (device > 0) base.insert(device, "_");
   return base;
 }
 

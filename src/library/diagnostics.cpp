@@ -69,7 +69,7 @@ void loadWarning(LoadState& load, const Footprint& footprint, const std::string&
 void addLibInfo(LoadState& load, const Footprint& footprint, size_t index) {
   const size_t slot = index;
   if (slot != load.libInfoTable.size() &&
-      !reportToListener(load, Severity::Note, nullptr, "LibInfo sync error")) {
+      !reportToListener(load, Severity::Error, nullptr, "LibInfo sync error")) {
     printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");
   }
   if (load.listener && load.listener->onName) load.listener->onName(index, load.reader.lineNumber);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "library/pad_geometry.h"
+
 const char* plotLayerName(int layer) {
   static const char* const names[] = {"Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"};
   return layer >= 0 && layer < PLOT_LAYER_COUNT ? names[layer] : "";
@@ -119,9 +121,7 @@ int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle) {
   if (kind == 0) return 0;
   Aperture aperture;
   aperture.kind = kind;
-  const bool oriented = kind == APERTURE_SQUARE || kind == APERTURE_RECTANGLE ||
-                        kind == APERTURE_ROUNDED_RECTANGLE || kind == APERTURE_OBROUND;
-  aperture.orientation = oriented ? static_cast<int>((reduceAngle(pinAngle) / 90) % 2) : 0;
+  aperture.orientation = padTurned(pad.shape, pinAngle) ? 1 : 0;
   aperture.sizes[0] = pad.width;
   aperture.sizes[1] = pad.len1;
   aperture.sizes[2] = pad.len2;

@@ -49,9 +49,11 @@ void writeMacros(FILE* file, const ApertureList& list) {
 void writeApertureDefinition(FILE* file, const Aperture& aperture) {
   const int d = aperture.dcode;
   const double w = aperture.sizes[0];
-  const double l = aperture.sizes[1] + aperture.sizes[2];
   const double r = aperture.sizes[3];
-  const bool turned = aperture.orientation != 0;
+  // An aperture's kind is the shape of the pad it flashes.
+  const PadExtent extent = padExtent(static_cast<uint32_t>(aperture.kind), w,
+                                     aperture.sizes[1] + aperture.sizes[2],
+                                     aperture.orientation != 0);
   switch (aperture.kind) {
     case APERTURE_CIRCLE:
       fprintf(file, "%%ADD%2dC,%1.5lf*%%\n", d, w);
@@ -60,14 +62,14 @@ void writeApertureDefinition(FILE* file, const Aperture& aperture) {
       fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, w, w);
       break;
     case APERTURE_RECTANGLE:
-      fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, turned ? w : l, turned ? l : w);
+      fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, extent.across, extent.up);
       break;
     case APERTURE_ROUNDED_RECTANGLE:
-      fprintf(file, "%%ADD%2dRNDREC,%1.5lfX%1.5lfX%1.5lf*%%\n", d, (turned ? w : l) / 2,
-              (turned ? l : w) / 2, r);
+      fprintf(file, "%%ADD%2dRNDREC,%1.5lfX%1.5lfX%1.5lf*%%\n", d, extent.across / 2,
+              extent.up / 2, r);
       break;
     case APERTURE_OBROUND:
-      fprintf(file, "%%ADD%2dO,%1.5lfX%1.5lf*%%\n", d, turned ? w : l, turned ? l : w);
+      fprintf(file, "%%ADD%2dO,%1.5lfX%1.5lf*%%\n", d, extent.across, extent.up);
       break;
     case APERTURE_OCTAGON:
       // The octagon is given across its flats; the aperture wants the

@@ -256,9 +256,10 @@ void SvgLayer::flash(double x, double y) {
   endPath();
   const Aperture& a = aperture_;
   const double w = a.sizes[0];
-  const double l = a.sizes[1] + a.sizes[2];
-  const bool turned = a.orientation != 0;
-  const double across = turned ? w : l, up = turned ? l : w;
+  // An aperture's kind is the shape of the pad it flashes.
+  const PadExtent extent =
+      padExtent(static_cast<uint32_t>(a.kind), w, a.sizes[1] + a.sizes[2], a.orientation != 0);
+  const double across = extent.across, up = extent.up;
   switch (a.kind) {
     case APERTURE_CIRCLE: text_ += circle(x, y, w); break;
     case APERTURE_SQUARE: text_ += centredRect(x, y, w, w); break;
