@@ -21,18 +21,13 @@
 
 namespace {
 
-Session* g_session = nullptr;
-
 void fatalToUsageExit(int code, const char* message) { usageExit(code, message); }
 
 }  // namespace
 
-Session* activeSession() { return g_session; }
-
 int runKestrin(int argc, char** argv) {
   if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
   static Session session;
-  g_session = &session;
   setFatalHandler(fatalToUsageExit);
   // No footprint needs a gigabyte for one of its arrays; a larger request
   // (a count such as "n_pins: 10000000" in a small file) is treated as the
@@ -47,9 +42,10 @@ int runKestrin(int argc, char** argv) {
   if (!platform::lockCurrentFolder()) {
     tagWorkFiles("-" + std::to_string(platform::processId()));
   }
-  platform::installTerminationCleanup(workFiles().all());
-  remove(workFiles().dirList.c_str());
-  remove(workFiles().cmdList.c_str());
+  settleWorkFileNames();
+  platform::installTerminationCleanup();
+  removeWorkFile(WorkFile::DirList);
+  removeWorkFile(WorkFile::CmdList);
 
   loadStrokeFont();
 
