@@ -40,6 +40,7 @@ const char* const LEFT_KEEPOUT = "keep-outs";
 const char* const LEFT_CLEARANCE = "per-pad clearances and zone connections";
 const char* const LEFT_USER = "user drawing layers";
 const char* const LEFT_HIDDEN = "hidden texts";
+const char* const LEFT_CENTROID = "centroid properties that do not read";
 
 // A point in KiCad's frame, in nanometres: y points down.
 struct Point {
@@ -123,6 +124,7 @@ class Importer {
   void readPad(const SexprNode& node);
   void readGraphic(const SexprNode& node);
   void readText(const SexprNode& node);
+  void readCentroid(const SexprNode& node);
   bool readWidth(const SexprNode& node, long long& width);
   void addCourtyardPoint(const Point& p);
   void addArc(const Point& centre, const Point& start, double sweepDegrees, const Point& end,
@@ -513,6 +515,34 @@ void Importer::readGraphic(const SexprNode& node) {
     Polyline polyline = polylineFrom(start, width);
     addArc(centre, start, sweep, end, false, &polyline);
     fp_->polylines.push_back(std::move(polyline));
+  }
+}
+
+// The property the export writes for the library's centroid: "x y [angle]",
+// millimetres in KiCad's frame. One that does not read is left out.
+void Importer::readCentroid(const SexprNode& node) {
+  const std::string_view text = node[2].text();
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t blank = text.find(' ', at);
+    const size_t end = blank == std::string_view::npos ? text.size() : blank;
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  double x = 0, y = 0, angle = 0;
+  if ((words.size() != 2 && words.size() != 3) || !readNumber(words[0], x) ||
+      !readNumber(words[1], y) || (words.size() == 3 && !readNumber(words[2], angle)) ||
+      !(std::fabs(x * NM_PER_MM) < INT_MAX) || !(std::fabs(y * NM_PER_MM) < INT_MAX) ||
+      angle < 0 || angle >= 4294967296.0 || angle != std::floor(angle)) {
+    leftOut(LEFT_CENTROID);
+    return;
+  }
+  fp_->flags |= FP_CENTROID;
+  fp_->centroidX = inches(std::llround(x * NM_PER_MM));
+  fp_->centroidY = inches(-std::llround(y * NM_PER_MM));
+  if (words.size() == 3) {
+    fp_->flags |= FP_CENTROID_ANGLE;
+    fp_->centroidAngle = static_cast<uint32_t>(angle);
   }
 }
 
@@ -926,8 +956,26 @@ void Importer::makePins() {
       }
       for (int side = 0; side < 2; ++side) {
         if (!(side == 0 ? pad.layers.frontCu : pad.layers.backCu)) continue;
-        Pin& pin = newPin();
-        pin.pads.slot(side == 0 ? SLOT_TOP_PAD : SLOT_BOTTOM_PAD) = shape;
+        // A plated pin of the same number, place and angle without copper on
+        // this side takes the pad as its own outer pad: that is how a pin
+        // whose top, inner and bottom pads differ comes out of the export.
+        Pin* holder = nullptr;
+        const int copperSlot = side == 0 ? SLOT_TOP_PAD : SLOT_BOTTOM_PAD;
+        const bool hasMask = pad.layers.mask[side], hasPaste = pad.layers.paste[side];
+        const uint32_t maskFlag = side == 0 ? PIN_TOP_MASK : PIN_BOTTOM_MASK;
+        const uint32_t pasteFlag = side == 0 ? PIN_TOP_PASTE : PIN_BOTTOM_PASTE;
+        for (size_t i = 0; i < fp_->pins.size() && !holder; ++i) {
+          Pin& candidate = fp_->pins[i];
+          if (candidate.holeDiameter > 0 && candidate.pads[copperSlot].shape == SHAPE_NONE &&
+              pinPositions_[i].x == pad.at.x && pinPositions_[i].y == pad.at.y &&
+              pinAngles_[i] == angle && candidate.name == utf8ToStoredText(pinName(pad.number)) &&
+              !(hasMask && (candidate.flags & maskFlag)) &&
+              !(hasPaste && (candidate.flags & pasteFlag))) {
+            holder = &candidate;
+          }
+        }
+        Pin& pin = holder ? *holder : newPin();
+        pin.pads.slot(copperSlot) = shape;
         (side == 0 ? pin.hasTopPad : pin.hasBottomPad) = 1;
         addOpenings(pin, side, shape);
         const int other = 1 - side;
@@ -1165,6 +1213,14 @@ void Importer::run(std::string_view text, const std::string& name) {
       if (key == "Author") {
         fp_->author = storedText(item[2].text(),
                                  MAX_SAVED_LINE_LENGTH - (sizeof("author: \"") - 1), true);
+      }
+      if (key == "Centroid") readCentroid(item);
+      if (key == "Centroid type") {
+        double type = 0;
+        if (readNumber(item[2].text(), type) && type >= 0 && type < 4294967296.0 &&
+            type == std::floor(type)) {
+          fp_->centroidType = static_cast<uint32_t>(type);
+        }
       }
       if (key == "Source") {
         fp_->source = storedText(item[2].text(),

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "kicad/kicad_footprint.h"
+#include "library/reader_test_support.h"
 #include "library/writer.h"
 
 namespace kicad {
@@ -173,6 +178,26 @@ TEST(KicadImport, TextsGoThroughTheTextRule) {
   EXPECT_TRUE(warned(longer, "descriptions shortened"));
 }
 
+TEST(KicadImport, TheExportsPropertiesComeBack) {
+  const ImportedFootprint result = import(
+      "(property \"Author\" \"A. B.\") (property \"Source\" \"lib\")\n"
+      "(property \"Centroid\" \"1.27 -2.54 90\") (property \"Centroid type\" \"1\")\n"
+      "(fp_circle (center 1 1) (end 1.25 1) (layer \"F.Adhes\") (width 0) (fill solid))\n");
+  ASSERT_TRUE(result.footprint) << result.refusal;
+  const Footprint& fp = *result.footprint;
+  EXPECT_EQ(fp.author, "A. B.");
+  EXPECT_EQ(fp.source, "lib");
+  EXPECT_EQ(fp.flags & (FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE),
+            FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE);
+  EXPECT_EQ(nm(fp.centroidX), 1270000);
+  EXPECT_EQ(nm(fp.centroidY), 2540000);
+  EXPECT_EQ(fp.centroidAngle, 90u);
+  EXPECT_EQ(fp.centroidType, 1u);
+  ASSERT_EQ(fp.glueSpots.size(), 1u);
+  EXPECT_EQ(nm(fp.glueSpots[0].diameter), 500000);
+  EXPECT_EQ(nm(fp.glueSpots[0].y), -1000000);
+}
+
 TEST(KicadImport, RefusesWhatWouldChangeCopperOrHoles) {
   const struct {
     const char* items;
@@ -214,6 +239,91 @@ TEST(KicadImport, RefusesWhatWouldChangeCopperOrHoles) {
   EXPECT_TRUE(importFootprint("(footprint \"X\")", longest).footprint);
   EXPECT_EQ(importFootprint("(footprint \"X\")", longest + "n").refusal.substr(0, 10),
             "a name of ");
+}
+
+}  // namespace
+}  // namespace kicad
+
+namespace kicad {
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What a pad slot draws, in whole nanometres: shape, length along, width
+// across, radius (a square counts as a rectangle of equal sides).
+std::vector<long long> picture(const Pad& pad) {
+  long long along = nm(pad.len1 + pad.len2), across = nm(pad.width);
+  uint32_t shape = pad.shape;
+  if (shape == SHAPE_ROUND || shape == SHAPE_OCTAGON) along = across;
+  if (shape == SHAPE_SQUARE) {
+    shape = SHAPE_RECT;
+    along = across;
+  }
+  return {shape, along, across, shape == SHAPE_ROUNDED_RECT ? nm(pad.radius) : 0};
+}
+
+// import(export(x)) == x for the example library and the export's fixture
+// of every pad shape, outline and text, but for what the two state they
+// change: a hole without copper comes back as the pin "~" (the export
+// writes no number for it), a description is cut to its line. Pins, pads,
+// openings, holes, the selection rectangle, the reference and free texts
+// come back to the nanometre.
+TEST(KicadImport, ImportOfTheExportGivesTheExampleLibraryBack) {
+  for (const char* library : {"/examples/parts.fpl", "/tests/kicad/tricky.fpl"}) {
+  reader_test::ReadResult read;
+  reader_test::readText(read, fileText(std::string(KESTRIN_SOURCE_DIR) + library));
+  ASSERT_GT(read.library.count(), 0u);
+  for (const auto& original : read.library.footprints) {
+    const Footprint& x = *original;
+    const ExportedFootprint exported = exportFootprint(x, x.name);
+    const ImportedFootprint back = importFootprint(exported.text, x.name);
+    ASSERT_TRUE(back.footprint) << x.name << ": " << back.refusal;
+    const Footprint& y = *back.footprint;
+    EXPECT_EQ(y.description, x.description.substr(0, MAX_SAVED_DESCRIPTION_LENGTH)) << x.name;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(nm(y.selRect[i]), nm(x.selRect[i])) << x.name;
+    EXPECT_EQ(nm(y.refX), nm(x.refX)) << x.name;
+    EXPECT_EQ(nm(y.refY), nm(x.refY)) << x.name;
+    EXPECT_EQ(y.refAngle, x.refAngle % 360) << x.name;
+    ASSERT_EQ(y.pins.size(), x.pins.size()) << x.name;
+    for (size_t p = 0; p < x.pins.size(); ++p) {
+      const Pin& a = x.pins[p];
+      const Pin& b = y.pins[p];
+      const std::string where = x.name + " pin " + a.name;
+      // A hole without copper is written without a number, as KiCad keeps it.
+      const bool bareHole = a.holeDiameter > 0 && a.pads[SLOT_TOP_PAD].shape == SHAPE_NONE &&
+                            a.pads[SLOT_INNER_PAD].shape == SHAPE_NONE &&
+                            a.pads[SLOT_BOTTOM_PAD].shape == SHAPE_NONE;
+      EXPECT_EQ(b.name, bareHole ? std::string("~") : a.name) << where;
+      EXPECT_EQ(nm(b.x), nm(a.x)) << where;
+      EXPECT_EQ(nm(b.y), nm(a.y)) << where;
+      EXPECT_EQ(b.angle, a.angle % 360) << where;
+      EXPECT_EQ(nm(b.holeDiameter), nm(a.holeDiameter)) << where;
+      for (int slot : {SLOT_TOP_PAD, SLOT_INNER_PAD, SLOT_BOTTOM_PAD}) {
+        if (a.pads[slot].shape == SHAPE_NONE) continue;
+        EXPECT_EQ(picture(b.pads[slot]), picture(a.pads[slot])) << where << " slot " << slot;
+      }
+      for (int slot : {SLOT_TOP_MASK, SLOT_TOP_PASTE, SLOT_BOTTOM_MASK, SLOT_BOTTOM_PASTE}) {
+        const uint32_t flag = slot == SLOT_TOP_MASK     ? PIN_TOP_MASK
+                              : slot == SLOT_TOP_PASTE  ? PIN_TOP_PASTE
+                              : slot == SLOT_BOTTOM_MASK ? PIN_BOTTOM_MASK
+                                                         : PIN_BOTTOM_PASTE;
+        if (!(a.flags & flag) || a.pads[slot].shape == SHAPE_NONE) continue;
+        EXPECT_TRUE(b.flags & flag) << where << " slot " << slot;
+        EXPECT_EQ(picture(b.pads[slot]), picture(a.pads[slot])) << where << " slot " << slot;
+      }
+    }
+    ASSERT_EQ(y.polylines.size() >= x.polylines.size(), true) << x.name;
+    EXPECT_EQ(y.texts.size(), x.texts.size()) << x.name;
+    for (size_t t = 0; t < std::min(x.texts.size(), y.texts.size()); ++t) {
+      EXPECT_EQ(y.texts[t].text, x.texts[t].text) << x.name;
+      EXPECT_EQ(nm(y.texts[t].x), nm(x.texts[t].x)) << x.name;
+      EXPECT_EQ(nm(y.texts[t].y), nm(x.texts[t].y)) << x.name;
+    }
+  }
+  }
 }
 
 }  // namespace
