@@ -31,8 +31,10 @@ as numbers above).
 
 With --round-trip the imported library is also exported with `KiCad` and
 every exported file is loaded with pcbnew and compared with the original
-pad by pad (position, angle, shape, size, radius, drill, copper layers) to
-1 nm; the normalisations allowed are stated in docs/kicad-import.md.
+pad by pad (position, angle, shape, size, radius, drill, copper layers,
+number) to 1 nm, and for footprints imported without a warning every mask
+and paste opening as KiCad computes it from each file; the normalisations
+allowed are stated in docs/kicad-import.md.
 
 As root (as CI runs) a missing pcbnew is a failure; otherwise SKIPPED (77).
 """
@@ -49,7 +51,8 @@ import tempfile
 
 SKIPPED = 77
 # What was compared, for the summary line.
-COUNTS = {"pins": 0, "openings": 0, "silk corners": 0, "courtyards": 0}
+COUNTS = {"pins": 0, "openings": 0, "silk corners": 0, "courtyards": 0,
+          "exported openings": 0, "exported pads": 0}
 NM_PER_INCH = 25400000
 EMPTY_NUMBER = "~"
 CHORD_TOLERANCE_NM = 1000
@@ -382,9 +385,10 @@ def sample_files(corpus, count, seed):
     return chosen
 
 
-def compare_export(original, exported, report):
+def compare_export(original, exported, report, exact):
     """Pad by pad, to 1 nm: KiCad's reading of the original and of the file
-    the export wrote from the import."""
+    the export wrote from the import; for a footprint imported without a
+    warning, every mask and paste opening too."""
     def key(pad):
         size, drill = pad.GetSize(), pad.GetDrillSize()
         if is_npth(pad):
@@ -401,6 +405,7 @@ def compare_export(original, exported, report):
                 pcbnew.PAD_ATTRIB_SMD else 0, layers, number)
     mine = sorted(key(p) for p in exported.Pads() if any(copper_layers(p)) or is_npth(p))
     theirs = sorted(key(p) for p in original.Pads() if any(copper_layers(p)) or is_npth(p))
+    COUNTS["exported pads"] += len(theirs)
     if len(mine) != len(theirs):
         report("export: %d copper pads, the original %d" % (len(mine), len(theirs)))
         return
@@ -408,6 +413,28 @@ def compare_export(original, exported, report):
         if a[:3] != b[:3] or not same(a[3], b[3]) or abs(a[4] - b[4]) > 1 or a[5:] != b[5:]:
             report("export: pad %s, the original %s" % (a, b))
             return
+    if not exact:
+        return
+    # Every mask and paste opening, as KiCad computes it from each file, in
+    # the board's frame (a quarter turn swaps the sides): the export may write
+    # an opening as a margin or as an aperture pad of its own.
+    def openings(fp):
+        result = []
+        for pad in fp.Pads():
+            turn = int(round(pad.GetOrientationDegrees())) % 360
+            for key, pic in openings_of(pad, tuple(SLOTS)).items():
+                if turn % 90 == 0:
+                    pic, turn_key = turned(pic, turn // 90), 0
+                else:
+                    turn_key = turn % 180
+                result.append((pad.GetPosition().x, pad.GetPosition().y, key, turn_key) + pic)
+        return sorted(result)
+    mine, theirs = openings(exported), openings(original)
+    COUNTS["exported openings"] += len(theirs)
+    if len(mine) != len(theirs) or any(
+            a[:4] != b[:4] or not same(a[4:], b[4:]) for a, b in zip(mine, theirs)):
+        report("export: openings %s, the original %s" % (
+            sorted(set(mine) - set(theirs))[:3], sorted(set(theirs) - set(mine))[:3]))
 
 
 def compare_pictures_of(args, work, corpus, origin, entries, exact):
@@ -523,6 +550,7 @@ def main():
                 print(exported.stdout[-3000:])
                 print("FAILED: the export did not complete")
                 return 1
+        exact = set(re.findall(r"^  (\S+)\s+imported$", result.stdout, re.M))
         for entry in entries:
             name = entry["name"]
             report = lambda message, name=name: problems.append("%s: %s" % (name, message))
@@ -538,9 +566,8 @@ def main():
                 if back is None:
                     report("export: no file")
                 else:
-                    compare_export(fp, back, report)
+                    compare_export(fp, back, report, name in exact)
         if args.pictures and not problems:
-            exact = set(re.findall(r"^  (\S+)\s+imported$", result.stdout, re.M))
             problems += compare_pictures_of(args, work, args.corpus, origin, entries, exact)
         refused = len(origin) - len(entries)
         print("%d footprints sampled, %d imported and compared with pcbnew, %d refused" %
