@@ -60,6 +60,7 @@ struct Outcome {
   FolderEntry entry;
   kicad::ImportedFootprint imported;
   bool accepted = false;  // imported (the footprint may since have moved on)
+  bool declined = false;  // its name exists and the replacement was declined
 };
 
 // Counts of one kind of finding over an import, with the first names.
@@ -83,6 +84,7 @@ std::string refusalKind(const std::string& reason) {
 class Summary {
  public:
   void count(const Outcome& outcome) {
+    if (outcome.declined) return;
     const std::string& name = outcome.entry.name;
     if (!outcome.accepted) {
       refused_[refusalKind(outcome.imported.refusal)].add(name);
@@ -178,16 +180,20 @@ void printOutcome(const Outcome& outcome, const char* replacing) {
 
 void printTotal(const std::vector<Outcome>& outcomes, size_t added, const std::string& folder,
                 const char* into) {
-  size_t warned = 0, refused = 0;
+  size_t warned = 0, refused = 0, declined = 0;
   for (const Outcome& outcome : outcomes) {
     if (!outcome.accepted) {
       ++refused;
+    } else if (outcome.declined) {
+      ++declined;
     } else if (!outcome.imported.warnings.empty()) {
       ++warned;
     }
   }
-  out("\n\n  %zu footprint%s imported (%zu with warnings), %zu refused, from %s%s\n", added,
-      added == 1 ? "" : "s", warned, refused, folder.c_str(), into);
+  const std::string notReplaced =
+      declined == 0 ? "" : ", " + std::to_string(declined) + " not replaced";
+  out("\n\n  %zu footprint%s imported (%zu with warnings), %zu refused%s, from %s%s\n", added,
+      added == 1 ? "" : "s", warned, refused, notReplaced.c_str(), folder.c_str(), into);
   Summary summary;
   for (const Outcome& outcome : outcomes) summary.count(outcome);
   summary.print();
@@ -237,6 +243,7 @@ void importCommand(Session& session, const Words& words) {
     const std::optional<size_t> existing = entries.find(name);
     if (existing && !session.confirm(formatText("%s exists, replace?", name.c_str()))) {
       out("\n  %-20s not replaced", textToUtf8(name).c_str());
+      outcome.declined = true;
       continue;
     }
     printOutcome(outcome, existing ? ", replacing the footprint of that name" : "");

@@ -157,6 +157,18 @@ def main():
               "5 footprints imported (5 with warnings), 0 refused" in second_import,
               "second Import: " + second_import[:1500])
 
+        # At the keyboard a declined replacement adds nothing and is counted.
+        env = dict(os.environ, GorvexFont=font)
+        typed = "Import %s warned_back_silk\nImport %s warned_back_silk\nn\nQuit\ny\n" % (
+            FIXTURES, FIXTURES)
+        asked = subprocess.run([binary, "start"], cwd=work, env=env, input=typed, text=True,
+                               errors="replace", stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=300).stdout
+        check("warned_back_silk exists, replace?" in asked and
+              "warned_back_silk     not replaced" in asked and
+              "0 footprints imported (0 with warnings), 0 refused, 1 not replaced" in asked,
+              "declined replacement: " + asked[-800:])
+
         # Damaged files are refused with a message naming the file; a 2 GB
         # file is refused without being read whole.
         damaged = os.path.join(work, "damaged.pretty")
