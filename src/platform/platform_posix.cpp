@@ -1,5 +1,6 @@
 // The POSIX side of the platform layer.
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -219,6 +223,55 @@ struct tm localTime(time_t t) {
   memset(&result, 0, sizeof result);
   localtime_r(&t, &result);
   return result;
+}
+
+unsigned processorCount() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#endif
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
+}
+
+bool textReadsAsBytes() { return true; }
+
+void reserveThreadHeap(size_t bytes) {
+#if defined(__GLIBC__)
+  // Blocks below the allocator's mmap threshold come from the thread's heap;
+  // given back, they leave it grown (its pages returned to the system).
+  constexpr size_t BLOCK = 120 * 1024;
+  std::vector<void*> blocks;
+  try {
+    blocks.reserve(bytes / BLOCK + 1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (size_t held = 0; held < bytes; held += BLOCK) {
+    void* block = malloc(BLOCK);
+    if (!block) break;
+    blocks.push_back(block);
+  }
+  // In the order taken, so that they join the top of the heap once, at the
+  // last, rather than each trimming it.
+  for (void* block : blocks) free(block);
+#else
+  (void)bytes;
+#endif
+}
+
+bool seekTo(FILE* stream, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+int64_t streamFileSize(FILE* stream) {
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 }  // namespace platform
