@@ -64,6 +64,10 @@ struct Shared {
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
   std::condition_variable partDone;
+  // Set once every thread is made: a thread made while others already
+  // fault in their pages waits long for its own mappings.
+  bool started = false;
+  std::condition_variable start;
 };
 
 // The offset of the first line that begins at `from` or later, or
@@ -121,6 +125,10 @@ void readParts(Shared& shared) {
   PadPoolLease lease;
   platform::reserveThreadHeap(shared.heapPerThread);
   FatalHandler previous = setThreadFatalHandler(stopReadingAhead);
+  {
+    std::unique_lock<std::mutex> hold(shared.mutex);
+    shared.start.wait(hold, [&shared] { return shared.started; });
+  }
   platform::File stream = platform::openReadableText(shared.path);
   LineReader reader;
   for (;;) {
@@ -153,10 +161,19 @@ struct Workers {
   explicit Workers(Shared& shared) : shared(shared) {}
   ~Workers() {
     shared.cancelled = true;
+    begin();
     for (std::thread& thread : threads) thread.join();
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
+
+  void begin() {
+    {
+      std::lock_guard<std::mutex> hold(shared.mutex);
+      shared.started = true;
+    }
+    shared.start.notify_all();
+  }
 
   Shared& shared;
   std::vector<std::thread> threads;
@@ -214,6 +231,7 @@ bool readLibraryAhead(LoadState& load, Library& library, uint64_t& next) {
   } catch (const std::system_error&) {
   }
   if (workers.threads.empty()) return false;
+  workers.begin();
 
   // The parts in file order. `handoff` is the name line the reading so far
   // ends at (pushed back), `handoffLine` the line count up to it.

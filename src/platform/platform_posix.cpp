@@ -1,6 +1,9 @@
 // The POSIX side of the platform layer.
 #include <dirent.h>
 #include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,13 @@
 #include "platform/platform.h"
 
 namespace platform {
+
+namespace {
+// The largest block the GNU C library's allocator cuts from a heap (half of
+// a thread's heap).
+constexpr size_t MAX_THREAD_HEAP_RESERVE = 32u << 20;
+}  // namespace
+
 
 char pathSeparator() { return '/'; }
 
@@ -241,23 +251,16 @@ bool textReadsAsBytes() { return true; }
 
 void reserveThreadHeap(size_t bytes) {
 #if defined(__GLIBC__)
-  // Blocks below the allocator's mmap threshold come from the thread's heap;
-  // given back, they leave it grown (its pages returned to the system).
-  constexpr size_t BLOCK = 120 * 1024;
-  std::vector<void*> blocks;
-  try {
-    blocks.reserve(bytes / BLOCK + 1);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  for (size_t held = 0; held < bytes; held += BLOCK) {
-    void* block = malloc(BLOCK);
-    if (!block) break;
-    blocks.push_back(block);
-  }
-  // In the order taken, so that they join the top of the heap once, at the
-  // last, rather than each trimming it.
-  for (void* block : blocks) free(block);
+  // A block this large would be mapped on its own rather than cut from the
+  // thread's heap; with the threshold above it, the heap grows for it in one
+  // step and, given back, stays grown (its pages returned to the system).
+  // Set once, the threshold stays (the allocator no longer moves it itself).
+  static const bool raised = mallopt(M_MMAP_THRESHOLD, static_cast<int>(MAX_THREAD_HEAP_RESERVE)) == 1;
+  if (!raised) return;
+  if (bytes > MAX_THREAD_HEAP_RESERVE - 4096) bytes = MAX_THREAD_HEAP_RESERVE - 4096;
+  // Through a volatile, or the compiler drops the pair as doing nothing.
+  void* volatile block = malloc(bytes);
+  free(block);
 #else
   (void)bytes;
 #endif

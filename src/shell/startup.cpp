@@ -30,7 +30,9 @@ Session* activeSession() { return g_session; }
 
 int runKestrin(int argc, char** argv) {
   if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
-  static Session session;
+  // Never destroyed: the libraries' memory goes back with the process, at
+  // once, rather than a footprint and a pin at a time at the exit.
+  static Session& session = *new Session;
   g_session = &session;
   setFatalHandler(fatalToUsageExit);
   // No footprint needs a gigabyte for one of its arrays; a larger request
