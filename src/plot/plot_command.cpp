@@ -14,6 +14,7 @@
 #include "plot/gerber_canvas.h"
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
+#include "plot/plot_jobs.h"
 #include "plot/svg_canvas.h"
 
 namespace {
@@ -87,7 +88,8 @@ bool aperturesFit(const PlotState& plot) {
 // `placed`, when given, receives each placed footprint's cell. Returns how
 // many footprints were placed.
 int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
-                  size_t firstPattern, bool report, std::vector<PlacedCell>* placed = nullptr) {
+                  size_t firstPattern, bool report, std::vector<PlacedCell>* placed = nullptr,
+                  std::vector<PlotJob>* jobs = nullptr) {
   int placedCount = 0;
   for (size_t p = firstPattern; p < words.size(); ++p) {
     for (size_t i = 0; i < library.footprints.size(); ++i) {
@@ -103,7 +105,14 @@ int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const
       } else if (plotCount > 0 && !plot.allowDuplicatePlots) {
         if (report) out("  %-20s -- dup skipped --\n", name);
       } else {
-        plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
+        if (jobs) {
+          // Placed now, drawn with the others afterwards.
+          PlotJob job{&footprint, &plot.footprintApertures[i], plotCount, 0, 0};
+          placeFootprint(plot, footprint, plotCount, job.x, job.y);
+          jobs->push_back(job);
+        } else {
+          plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
+        }
         if (placed) {
           // The cursor has moved past the cell just drawn.
           const double width = cellWidth(footprint, plotCount);
@@ -233,7 +242,9 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
     } else {
       out("\n");
       GerberCanvas gerber(plot.layerFiles);
-      plotSelection(plot, gerber, library, words, firstPattern, true);
+      std::vector<PlotJob> jobs;
+      plotSelection(plot, gerber, library, words, firstPattern, true, nullptr, &jobs);
+      renderPlotJobs(plot, plot.layerFiles, jobs);
       drawSheetFrame(plot, gerber);
     }
     closeLayerFiles(plot);

@@ -113,6 +113,9 @@ struct LayerFile {
   int currentDcode = 0;
   double currentX = POINT_UNSET;
   double currentY = POINT_UNSET;
+  // When set, the blocks go here in place of a file: a part of the drawing
+  // made on another thread, to be written to the file in its turn.
+  std::string* memory = nullptr;
 };
 
 struct SheetLayout {
