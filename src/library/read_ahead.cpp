@@ -20,6 +20,9 @@ namespace {
 ReadAheadSettings g_settings;
 
 constexpr uint64_t MAX_HEAP_PER_THREAD = 48u << 20;
+// The window of a thread's reading: smaller than a whole file's, as there is
+// one for each thread.
+constexpr size_t PART_BLOCK = 64 * 1024;
 
 // What a fatal stop does on a thread reading ahead: it leaves the part, which
 // is then read again in its turn, where the stop is made as it would be.
@@ -131,6 +134,7 @@ void readParts(Shared& shared) {
   }
   platform::File stream = platform::openReadableText(shared.path);
   LineReader reader;
+  reader.blockSize = PART_BLOCK;
   for (;;) {
     if (shared.cancelled.load()) break;
     const size_t index = shared.nextPart.fetch_add(1);
@@ -144,6 +148,7 @@ void readParts(Shared& shared) {
       } catch (...) {
         part.failed = true;
         reader = LineReader();
+        reader.blockSize = PART_BLOCK;
       }
     }
     {
