@@ -211,8 +211,12 @@ bool readLibraryAhead(LoadState& load, Library& library, uint64_t& next) {
   if (!stream) return false;
   const int64_t size = platform::streamFileSize(stream.get());
   if (size < 0 || static_cast<uint64_t>(size) < settings.fromBytes) return false;
-  unsigned threads = settings.threads != 0 ? settings.threads : platform::processorCount();
   const uint64_t fileSize = static_cast<uint64_t>(size);
+  // Each thread costs its window and the room its heap keeps: a file of a
+  // few megabytes gets only a few.
+  unsigned threads = settings.threads != 0 ? settings.threads : platform::processorCount();
+  threads = static_cast<unsigned>(
+      std::min<uint64_t>(threads, fileSize / std::max<uint64_t>(settings.threadBytes, 1)));
   const uint64_t partBytes = std::max<uint64_t>(settings.partBytes, 1);
   const uint64_t partCount = std::min<uint64_t>(
       uint64_t(threads) * std::max(settings.partsPerThread, 1u), fileSize / partBytes);

@@ -17,6 +17,7 @@
 struct ReadAheadSettings {
   uint64_t fromBytes = 4u << 20;   // files smaller than this are read on one thread
   uint64_t partBytes = 1u << 20;   // the smallest part a thread reads
+  uint64_t threadBytes = 3u << 20; // the least of the file for each thread
   unsigned partsPerThread = 4;     // parts cut for each thread, for an even load
   unsigned threads = 0;            // threads at most; 0: the processors the process may use
 };

@@ -32,6 +32,7 @@ ReadAheadSettings inParts(uint64_t partBytes) {
   ReadAheadSettings settings;
   settings.fromBytes = 0;
   settings.partBytes = partBytes;
+  settings.threadBytes = 1;
   settings.partsPerThread = 16;
   settings.threads = 4;
   return settings;
