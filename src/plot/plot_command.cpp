@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "library/console.h"
 #include "library/name_match.h"
@@ -366,27 +368,48 @@ void closeLayerFiles(PlotState& plot) {
   // good one.
   bool allWritten = true;
   const int integerDigits = integerDigitsFor(farthestReach(plot.layerFiles));
+  bool opened[PLOT_LAYER_COUNT] = {};
+  bool written[PLOT_LAYER_COUNT] = {};
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
+    opened[layer] = true;
     writeLayerText(layerFile, "M02*\n", 5);
     // The drawing does not look at each write; a file that lost any of them
     // (a full disk, say) is incomplete.
-    bool written = flushLayer(layerFile);
+    written[layer] = flushLayer(layerFile);
     FILE* file = layerFile.file.get();
     // Every layer file holds the same format, the one the whole plot needs.
-    if (written && plot.formatSettledAtClose &&
+    if (written[layer] && plot.formatSettledAtClose &&
         integerDigits != plot.coordinateIntegerDigits) {
-      written = rewriteCoordinateFormat(file, layerFile.formatOffset, integerDigits);
+      written[layer] = rewriteCoordinateFormat(file, layerFile.formatOffset, integerDigits);
     }
-    if (layerFile.output) {
-      written = layerFile.output->finish(layerFile.file) && written;
-    } else {
-      written = fflush(file) == 0 && ferror(file) == 0 && written;
-      written = platform::closeFile(layerFile.file) && written;
+    if (!layerFile.output) {
+      written[layer] = fflush(file) == 0 && ferror(file) == 0 && written[layer];
+      written[layer] = platform::closeFile(layerFile.file) && written[layer];
     }
+  }
+  // Each file is put on the disk on a thread of its own: the disk takes
+  // them side by side, and the largest would otherwise wait for the rest.
+  std::vector<std::thread> finishing;
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    LayerFile& layerFile = plot.layerFiles[layer];
+    if (!layerFile.file || !layerFile.output) continue;
+    auto finish = [&layerFile, &written, layer] {
+      written[layer] = layerFile.output->finish(layerFile.file) && written[layer];
+    };
+    try {
+      finishing.emplace_back(finish);
+    } catch (const std::system_error&) {
+      finish();
+    }
+  }
+  for (std::thread& thread : finishing) thread.join();
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    LayerFile& layerFile = plot.layerFiles[layer];
     layerFile.file.reset();
-    if (!written) {
+    if (!opened[layer]) continue;
+    if (!written[layer]) {
       out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
       allWritten = false;
     }
