@@ -197,30 +197,113 @@ void renderOnLayer(const PlotState& plot, LayerFile& file, int layer, const Plot
   render(plot, canvas, job);
 }
 
-void writeRun(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT], Shared& shared,
-              Run& run) {
-  const std::vector<PlotJob>& jobs = *shared.jobs;
-  if (run.failed) {
-    GerberCanvas canvas(files);
-    for (size_t j = run.first; j < run.end; ++j) render(plot, canvas, jobs[j]);
+// A text to go to a layer file: from `from` to its end.
+struct Piece {
+  std::string text;
+  size_t from = 0;
+};
+
+// The writing of one layer file, on a thread of its own while the runs are
+// taken: the files are written side by side, and the thread that takes the
+// runs only hands their texts over. Only this thread writes to the file
+// until it is done.
+struct LayerWriter {
+  FILE* file = nullptr;
+  bool failed = false;  // a write fell short: the file is incomplete
+  std::deque<Piece> queue;
+  bool closing = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread thread;
+};
+
+constexpr size_t MOST_PIECES_QUEUED = 8;
+
+void writePiece(LayerWriter& writer, Shared& shared, Piece& piece) {
+  const size_t length = piece.text.size() - std::min(piece.from, piece.text.size());
+  if (!writer.failed && length > 0 &&
+      fwrite(piece.text.data() + piece.from, 1, length, writer.file) != length) {
+    writer.failed = true;
+  }
+  giveSpare(shared, piece.text);
+}
+
+void writePieces(LayerWriter& writer, Shared& shared) {
+  for (;;) {
+    Piece piece;
+    {
+      std::unique_lock<std::mutex> hold(writer.mutex);
+      writer.changed.wait(hold, [&writer] { return writer.closing || !writer.queue.empty(); });
+      if (writer.queue.empty()) return;
+      piece = std::move(writer.queue.front());
+      writer.queue.pop_front();
+    }
+    writer.changed.notify_all();
+    writePiece(writer, shared, piece);
+  }
+}
+
+void hand(LayerWriter& writer, Shared& shared, Piece piece) {
+  if (!writer.thread.joinable()) {
+    writePiece(writer, shared, piece);
     return;
   }
+  {
+    std::unique_lock<std::mutex> hold(writer.mutex);
+    writer.changed.wait(hold, [&writer] { return writer.queue.size() < MOST_PIECES_QUEUED; });
+    writer.queue.push_back(std::move(piece));
+  }
+  writer.changed.notify_all();
+}
+
+struct Writers {
+  LayerWriter layers[PLOT_LAYER_COUNT];
+  ~Writers() {
+    for (LayerWriter& writer : layers) {
+      if (!writer.thread.joinable()) continue;
+      {
+        std::lock_guard<std::mutex> hold(writer.mutex);
+        writer.closing = true;
+      }
+      writer.changed.notify_all();
+      writer.thread.join();
+    }
+  }
+};
+
+void writeRun(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT], Shared& shared,
+              Writers& writers, Run& run) {
+  const std::vector<PlotJob>& jobs = *shared.jobs;
+  const size_t count = run.end - run.first;
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     if (!shared.drawn[layer]) continue;
     LayerFile& file = files[layer];
     RunLayer& drawing = run.layers[layer];
+    // The footprints before the one the run's drawing can be taken from are
+    // drawn again, from the state the file is in.
+    Piece again;
+    again.text = takeSpare(shared);
+    LayerFile redrawn;
+    redrawn.memory = &again.text;
+    setState(redrawn, stateOf(file));
     size_t i = 0;
-    const size_t count = run.end - run.first;
-    for (; i < count && !(drawing.before[i] == stateOf(file)); ++i) {
-      renderOnLayer(plot, file, layer, jobs[run.first + i]);
+    for (; i < count && (run.failed || !(drawing.before[i] == stateOf(redrawn))); ++i) {
+      renderOnLayer(plot, redrawn, layer, jobs[run.first + i]);
     }
+    flushLayer(redrawn);
+    file.reach = std::max(file.reach, redrawn.reach);
+    setState(file, stateOf(redrawn));
+    hand(writers.layers[layer], shared, std::move(again));
     if (i < count) {
-      const size_t from = drawing.offset[i];
-      writeLayerText(file, drawing.text.data() + from, drawing.text.size() - from);
       setState(file, drawing.end);
       file.reach = std::max(file.reach, drawing.reachFrom[i]);
+      Piece taken;
+      taken.text = std::move(drawing.text);
+      taken.from = drawing.offset[i];
+      hand(writers.layers[layer], shared, std::move(taken));
+    } else {
+      giveSpare(shared, drawing.text);
     }
-    giveSpare(shared, drawing.text);
   }
 }
 
@@ -256,7 +339,7 @@ void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
     run.end = std::min(jobs.size(), first + perRun);
   }
   threads = static_cast<unsigned>(std::min<size_t>(threads, shared.runs.size()));
-  shared.ahead = size_t(threads) * 2;
+  shared.ahead = size_t(threads) + 2;
   Workers workers(shared);
   try {
     for (unsigned t = 0; t < threads; ++t) workers.threads.emplace_back(drawRuns, std::ref(shared));
@@ -267,18 +350,46 @@ void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
     for (const PlotJob& job : jobs) render(plot, canvas, job);
     return;
   }
-  for (size_t index = 0; index < shared.runs.size(); ++index) {
-    Run& run = shared.runs[index];
-    {
-      std::unique_lock<std::mutex> hold(shared.mutex);
-      shared.changed.wait(hold, [&run] { return run.done; });
+  // The files are written by their writers alone until the runs are all in.
+  {
+    Writers writers;
+    for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+      if (!shared.drawn[layer]) continue;
+      LayerWriter& writer = writers.layers[layer];
+      flushLayer(files[layer]);
+      writer.file = files[layer].file.get();
+      writer.failed = files[layer].writeFailed;
+      try {
+        writer.thread = std::thread(writePieces, std::ref(writer), std::ref(shared));
+      } catch (const std::system_error&) {
+      }
     }
-    writeRun(plot, files, shared, run);
-    run = Run();
-    {
-      std::lock_guard<std::mutex> hold(shared.mutex);
-      shared.written = index + 1;
+    for (size_t index = 0; index < shared.runs.size(); ++index) {
+      Run& run = shared.runs[index];
+      {
+        std::unique_lock<std::mutex> hold(shared.mutex);
+        shared.changed.wait(hold, [&run] { return run.done; });
+      }
+      writeRun(plot, files, shared, writers, run);
+      run = Run();
+      {
+        std::lock_guard<std::mutex> hold(shared.mutex);
+        shared.written = index + 1;
+      }
+      shared.changed.notify_all();
     }
-    shared.changed.notify_all();
+    // The writers finish the queued texts as they go.
+    for (LayerWriter& writer : writers.layers) {
+      if (!writer.thread.joinable()) continue;
+      {
+        std::lock_guard<std::mutex> hold(writer.mutex);
+        writer.closing = true;
+      }
+      writer.changed.notify_all();
+      writer.thread.join();
+    }
+    for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+      if (shared.drawn[layer] && writers.layers[layer].failed) files[layer].writeFailed = true;
+    }
   }
 }
