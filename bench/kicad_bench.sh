@@ -26,7 +26,7 @@ if [[ "$written" -ne "$count" ]] || ! grep -q "  $count footprints written to ou
   grep -v ' written$' export.out | tail -n 20 >&2
   exit 1
 fi
-files=$(ls out.pretty | wc -l)
+files=$(ls out.pretty | grep -c "\.kicad_mod$")
 bytes=$(cat out.pretty/*.kicad_mod | wc -c)
 
 export_times=() save_times=() ratios=()

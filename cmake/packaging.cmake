@@ -5,11 +5,13 @@
 #   share/kestrin/font.xml            (the program looks for it there, see
 #                                      the font loader)
 #   share/man/man1/kestrin.1
+#   share/kestrin/check-report.schema.json
 #   share/doc/kestrin/                README.md, copyright, FONT-LICENSE,
-#                                     examples/parts.fpl, examples/board.fpc
+#                                     examples/parts.fpl, examples/board.fpc,
+#                                     docs/ (what the README links to)
 # Windows (the MinGW-w64 cross build), one flat folder that runs from
 # wherever it is unpacked: kestrin.exe with font.xml beside it, README.md,
-# copyright, FONT-LICENSE and examples/.
+# copyright, FONT-LICENSE, examples/ and docs/.
 #
 # `cpack -G DEB` in a POSIX build configured with KESTRIN_DEBIAN_LAYOUT=ON and
 # `cpack -G ZIP` in the Windows build make the two packages;
@@ -49,16 +51,25 @@ configure_file(${CMAKE_SOURCE_DIR}/docs/kestrin.1.in ${CMAKE_BINARY_DIR}/kestrin
 set(KESTRIN_DOC_FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
                       ${CMAKE_SOURCE_DIR}/data/FONT-LICENSE)
 set(KESTRIN_EXAMPLE_FILES ${CMAKE_SOURCE_DIR}/examples/parts.fpl ${CMAKE_SOURCE_DIR}/examples/board.fpc)
+# The documents the README links to (mappings, rules, the report's schema and
+# the pictures), kept in docs/ beside it so that its links hold.
+file(GLOB KESTRIN_LINKED_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md
+     ${CMAKE_SOURCE_DIR}/docs/*.json ${CMAKE_SOURCE_DIR}/docs/*.png)
+set(KESTRIN_REPORT_SCHEMA ${CMAKE_SOURCE_DIR}/docs/check-report.schema.json)
 
 if(WIN32)
   install(TARGETS kestrin RUNTIME DESTINATION .)
   install(FILES ${CMAKE_SOURCE_DIR}/data/font.xml ${KESTRIN_DOC_FILES} DESTINATION .)
   install(FILES ${KESTRIN_EXAMPLE_FILES} DESTINATION examples)
+  install(FILES ${KESTRIN_LINKED_DOCS} DESTINATION docs)
 else()
   install(TARGETS kestrin RUNTIME DESTINATION bin)
   install(FILES ${CMAKE_SOURCE_DIR}/data/font.xml DESTINATION share/kestrin)
   install(FILES ${KESTRIN_DOC_FILES} DESTINATION share/doc/kestrin)
   install(FILES ${KESTRIN_EXAMPLE_FILES} DESTINATION share/doc/kestrin/examples)
+  install(FILES ${KESTRIN_LINKED_DOCS} DESTINATION share/doc/kestrin/docs)
+  # The report's schema also where tools look for a program's data.
+  install(FILES ${KESTRIN_REPORT_SCHEMA} DESTINATION share/kestrin)
   if(KESTRIN_DEBIAN_LAYOUT)
     # Debian keeps manual pages and changelogs compressed; -n leaves the
     # time stamp out, so the same sources give the same bytes.

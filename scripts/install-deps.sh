@@ -116,4 +116,7 @@ if ! (cd "$(dirname "$0")/../tests" && npm ci --no-audit --no-fund --loglevel=er
   echo "FAILED: npm ci in tests/ could not install the npm packages of tests/package-lock.json"
   exit 1
 fi
+# The SARIF multitool's native program: its package sets the mode in an
+# install script, which npm may leave unrun.
+chmod u+x "$(dirname "$0")/../tests/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool" 2>/dev/null || true
 echo "npm packages installed in tests/node_modules"

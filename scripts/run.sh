@@ -6,8 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-run
 log=$build/run.log
-mkdir -p "$build"
-: > "$log"
 
 fail() {
   echo "$1 failed; the last lines of $log:"
@@ -16,10 +14,22 @@ fail() {
   exit 1
 }
 
-# What the build needs: the tools, and the JSON library's header (check mode).
+# What the whole program needs: the tools, the JSON library's header (check
+# mode), and libedit with pkg-config to find it (the prompt's line editing,
+# history and completion).
 packages=()
-for tool in cmake g++ make; do command -v "$tool" >/dev/null || packages+=("$tool"); done
-[ -e /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
+for tool in cmake g++ make pkg-config; do command -v "$tool" >/dev/null || packages+=("$tool"); done
+include=${KESTRIN_RUN_INCLUDE_DIR:-/usr/include}
+[ -e "$include/nlohmann/json.hpp" ] || packages+=(nlohmann-json3-dev)
+[ -e "$include/histedit.h" ] || packages+=(libedit-dev)
+if [ "${KESTRIN_RUN_PACKAGES_ONLY:-0}" = 1 ]; then
+  # For the tests (with another KESTRIN_RUN_INCLUDE_DIR and PATH, a bare
+  # machine): the packages it would install, and nothing done.
+  echo "${packages[*]}"
+  exit 0
+fi
+mkdir -p "$build"
+: > "$log"
 if [ ${#packages[@]} -ne 0 ]; then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
@@ -39,5 +49,7 @@ fi
 echo "building Kestrin (log: $log)"
 { cmake -S . -B "$build" -DKESTRIN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
   cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)"; } >>"$log" 2>&1 </dev/null || fail "the build"
+# The build's one line when it found no libedit.
+grep -h '^Kestrin: no line editing' "$log" || true
 cd examples
 GorvexFont="${GorvexFont:-$PWD/../data}" exec ../"$build"/kestrin "$@" parts

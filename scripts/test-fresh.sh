@@ -2,7 +2,7 @@
 # Tries the README's two commands as a new user would: in a freshly
 # bootstrapped minimal Debian bookworm (debootstrap --variant=minbase, nothing
 # else installed), as root, on a clone of the committed tree (HEAD; changes
-# not committed are not in it). Prints each command's result and the test
+# not committed are not in it) in root's home. Prints each command's result and the test
 # run's summary, and exits non-zero when either failed.
 #
 #   scripts/test-fresh.sh [--cores N] [--without PACKAGE]... [--reuse]
@@ -66,10 +66,14 @@ for package in "${without[@]}"; do
   printf 'Package: %s\nPin: version *\nPin-Priority: -1\n\n' "$package" >> "$root/etc/apt/preferences.d/kestrin-without"
 done
 
-rm -rf "$root/work"
-mkdir -p "$root/work"
-git clone -q --no-checkout "$top" "$root/work/kestrin"
-git -C "$root/work/kestrin" checkout -q "$(git rev-parse HEAD)"
+# The clone lives in root's home, as a new user's would: a folder of mode
+# 0700 that no other user may enter.
+checkout=$root/root/kestrin
+rm -rf "$checkout" "$root/work"
+mkdir -p "$root/root"
+chmod 0700 "$root/root"
+git clone -q --no-checkout "$top" "$checkout"
+git -C "$checkout" checkout -q "$(git rev-parse HEAD)"
 echo "tree: $(git log -1 --format='%h %s' HEAD | cut -c1-72)"
 
 # Runs a command as root inside the fresh root: its own mounts of /proc, /dev
@@ -103,7 +107,7 @@ fi
 status=0
 echo "\$ scripts/run.sh   (Quit typed at the prompt; log: $out/run.log)"
 set +e
-printf 'Quit\n' | in_root bash -c 'cd /work/kestrin && scripts/run.sh' >"$out/run.log" 2>&1
+printf 'Quit\n' | in_root bash -c 'cd /root/kestrin && scripts/run.sh' >"$out/run.log" 2>&1
 run_status=$?
 set -e
 if grep -q 'Kestrin - a Librarian for Gorvex' "$out/run.log"; then
@@ -118,7 +122,7 @@ fi
 
 echo "\$ scripts/test.sh   (log: $out/test.log)"
 set +e
-in_root bash -c 'cd /work/kestrin && scripts/test.sh' </dev/null >"$out/test.log" 2>&1
+in_root bash -c 'cd /root/kestrin && scripts/test.sh' </dev/null >"$out/test.log" 2>&1
 test_status=$?
 set -e
 echo "  exit status $test_status; its summary:"

@@ -13,13 +13,16 @@
 #   deb.session       a session on the installed example library: List, Test,
 #                     Save As into the current folder, Open, Plot, View
 #   deb.check         kestrin -C -W on the installed example library: clean
+#   deb.docs          every file the installed README links to is installed
+#                     beside it, and the report's schema in /usr/share/kestrin
 #   deb.remove        apt-get remove --autoremove leaves no file behind that
 #                     the install added
 #   zip.wine          the zip unpacked into a scratch folder; kestrin.exe under
 #                     Wine, started from another folder with no GorvexFont,
 #                     finds font.xml beside itself and plots the example
 #                     library, and its layer files are those the .deb's
-#                     kestrin plots (but for the time stamp and line ends)
+#                     kestrin plots (but for the time stamp and line ends);
+#                     the zip holds every file its README links to
 # The root needs a Debian mirror (the one of /etc/apt/sources.list.d, or
 # KESTRIN_FRESH_MIRROR) and about a minute to bootstrap. Ends with
 # "packages: N passed, N failed, N skipped". A missing tool fails the run as
@@ -184,6 +187,23 @@ check_mode_check() {
 }
 check deb.check check_mode_check
 
+# Every file the README links to (a relative link, as a reader of the
+# installed README follows it) is installed beside it.
+readme_links() {
+  grep -o '](\([^)#]*\))' "$1" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' | sort -u
+}
+docs_check() {
+  local doc=$root/usr/share/doc/kestrin link missing=0 count=0
+  [ -f "$doc/README.md" ] || { echo "no README.md in /usr/share/doc/kestrin"; return 1; }
+  while read -r link; do
+    count=$((count + 1))
+    if [ -f "$doc/$link" ]; then echo "installed: $link"; else echo "missing: $link"; missing=1; fi
+  done < <(readme_links "$doc/README.md")
+  [ -f "$root/usr/share/kestrin/check-report.schema.json" ] || { echo "missing: /usr/share/kestrin/check-report.schema.json"; missing=1; }
+  [ "$count" -gt 0 ] && [ "$missing" -eq 0 ]
+}
+check deb.docs docs_check
+
 remove_check() {
   in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y remove --autoremove kestrin || return 1
   snapshot > "$work/after.txt"
@@ -199,7 +219,8 @@ wine_check() {
   unzip -q "$zip" -d "$unpacked" || return 1
   local folder; folder=$(ls -d "$unpacked"/*/)
   ls -R "$unpacked"
-  for file in kestrin.exe font.xml README.md copyright FONT-LICENSE examples/parts.fpl examples/board.fpc; do
+  for file in kestrin.exe font.xml README.md copyright FONT-LICENSE examples/parts.fpl examples/board.fpc \
+              $(readme_links "$folder/README.md"); do
     [ -f "$folder/$file" ] || { echo "missing from the zip: $file"; return 1; }
   done
   export WINEPREFIX=$work/win/prefix WINEDEBUG=-all WINEARCH=win64

@@ -3,13 +3,18 @@
 #include <nlohmann/json.hpp>
 
 #include "library/footprint.h"
+#include "library/text_encoding.h"
 
 // Keys in the order the schema documents them.
 using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int REPORT_VERSION = 1;
+constexpr int REPORT_VERSION = 2;
+
+// Every text of the report reads by the library's one rule: UTF-8 when it is
+// UTF-8, else Windows-1252.
+json text(const std::string& bytes) { return textToUtf8(bytes); }
 
 json unitsName(uint32_t units) {
   if (units == UNITS_NM) return "NM";
@@ -33,8 +38,8 @@ const char* outcomeName(CheckOutcome outcome) {
 
 json footprintJson(const FootprintSummary& footprint, size_t index) {
   return json{{"index", index + 1},
-              {"name", footprint.name},
-              {"description", footprint.description},
+              {"name", text(footprint.name)},
+              {"description", text(footprint.description)},
               {"units", unitsName(footprint.units)},
               {"pins", footprint.pins},
               {"polylines", footprint.polylines},
@@ -49,9 +54,11 @@ json diagnosticJson(const CheckDiagnostic& diagnostic) {
              {"line", nullptr},
              {"footprint", nullptr},
              {"footprint_index", nullptr},
-             {"message", diagnostic.message}};
+             {"message", text(diagnostic.message)},
+             {"rule", ruleInfo(diagnostic.rule).code},
+             {"rule_name", ruleInfo(diagnostic.rule).name}};
   if (diagnostic.hasLine) entry["line"] = diagnostic.line;
-  if (diagnostic.hasFootprint) entry["footprint"] = diagnostic.footprintName;
+  if (diagnostic.hasFootprint) entry["footprint"] = text(diagnostic.footprintName);
   if (diagnostic.footprintIndex >= 0) entry["footprint_index"] = diagnostic.footprintIndex + 1;
   return entry;
 }
@@ -65,7 +72,7 @@ json libraryJson(const LibraryReport& report, bool warningsAsErrors) {
   for (const CheckDiagnostic& diagnostic : report.diagnostics) {
     diagnostics.push_back(diagnosticJson(diagnostic));
   }
-  return json{{"path", report.path},
+  return json{{"path", text(report.path)},
               {"readable", report.readable()},
               {"outcome", outcomeName(report.outcome)},
               {"passed", !libraryFails(report, warningsAsErrors)},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "check/footprint_rules.h"
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/library_ops.h"
@@ -51,13 +52,29 @@ CheckDiagnostic fromLoadMessage(const LoadMessage& message) {
   }
   if (message.hasLine) diagnostic.footprintIndex = message.footprintIndex;
   diagnostic.message = message.text;
+  diagnostic.rule = ruleOfLoadMessage(message.severity, message.text);
   return diagnostic;
 }
 
-CheckDiagnostic libraryDiagnostic(const char* message) {
+CheckDiagnostic libraryDiagnostic(const char* message, RuleId rule) {
   CheckDiagnostic diagnostic;
   diagnostic.message = message;
+  diagnostic.rule = rule;
   return diagnostic;
+}
+
+// Drops the diagnostics of rules the policy leaves out and gives the others
+// the policy's severity.
+void applyPolicy(std::vector<CheckDiagnostic>& diagnostics, const RulePolicy& policy) {
+  std::vector<CheckDiagnostic> kept;
+  kept.reserve(diagnostics.size());
+  for (CheckDiagnostic& diagnostic : diagnostics) {
+    const int rule = static_cast<int>(diagnostic.rule);
+    if (!policy.enabled[rule]) continue;
+    diagnostic.severity = policy.severity[rule];
+    kept.push_back(std::move(diagnostic));
+  }
+  diagnostics.swap(kept);
 }
 
 // Duplicate and case-only names produce no loader message; they are reported
@@ -77,9 +94,44 @@ std::vector<CheckDiagnostic> nameFindings(const LibraryReport& report,
     diagnostic.hasFootprint = true;
     diagnostic.footprintName = footprint.name;
     diagnostic.footprintIndex = static_cast<int32_t>(i);
+    diagnostic.rule = footprint.duplicate ? RuleId::DuplicateName : RuleId::CaseMatch;
     findings.push_back(diagnostic);
   }
   return findings;
+}
+
+// The design rules' findings of every footprint read without a data error,
+// at its name record, in footprint order after its name findings.
+std::vector<CheckDiagnostic> withDesignFindings(std::vector<CheckDiagnostic> nameFindings,
+                                                const Library& library,
+                                                const std::vector<uint32_t>& nameLines,
+                                                const RulePolicy& policy) {
+  if (!policy.anyFootprintRule()) return nameFindings;
+  std::vector<CheckDiagnostic> all;
+  all.reserve(nameFindings.size());
+  size_t next = 0;
+  for (size_t i = 0; i < library.footprints.size(); ++i) {
+    while (next < nameFindings.size() &&
+           nameFindings[next].footprintIndex <= static_cast<int32_t>(i)) {
+      all.push_back(std::move(nameFindings[next++]));
+    }
+    const Footprint& footprint = *library.footprints[i];
+    if (footprint.hasDataErrors()) continue;
+    for (FootprintFinding& finding : checkFootprintRules(footprint, policy)) {
+      CheckDiagnostic diagnostic;
+      diagnostic.rule = finding.rule;
+      diagnostic.severity = ruleInfo(finding.rule).severity;
+      diagnostic.hasLine = i < nameLines.size() && nameLines[i] != 0;
+      diagnostic.line = diagnostic.hasLine ? nameLines[i] : 0;
+      diagnostic.hasFootprint = true;
+      diagnostic.footprintName = footprint.name;
+      diagnostic.footprintIndex = static_cast<int32_t>(i);
+      diagnostic.message = std::move(finding.message);
+      all.push_back(std::move(diagnostic));
+    }
+  }
+  while (next < nameFindings.size()) all.push_back(std::move(nameFindings[next++]));
+  return all;
 }
 
 // The name findings join the loader's messages at their lines; the loader's
@@ -109,16 +161,50 @@ FootprintSummary summarize(const Footprint& footprint) {
   return summary;
 }
 
+}  // namespace
+
+std::string lineSafe(const std::string& text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      safe += static_cast<char>(c);
+      continue;
+    }
+    const char* named = nullptr;
+    switch (c) {
+      case '\a': named = "\\a"; break;
+      case '\b': named = "\\b"; break;
+      case '\t': named = "\\t"; break;
+      case '\n': named = "\\n"; break;
+      case '\v': named = "\\v"; break;
+      case '\f': named = "\\f"; break;
+      case '\r': named = "\\r"; break;
+      default: break;
+    }
+    if (named) {
+      safe += named;
+    } else {
+      char octal[8];
+      snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
+      safe += octal;
+    }
+  }
+  return safe;
+}
+
+namespace {
+
 const char* plural(uint32_t count, const char* one, const char* more) {
   return count == 1 ? one : more;
 }
 
 }  // namespace
 
-LibraryReport checkLibrary(const std::string& name) {
+LibraryReport checkLibrary(const std::string& name, const RulePolicy& policy, FILE* input) {
   LibraryReport report;
   std::string path = name;
-  addDefaultExtension(path, LIBRARY_EXTENSION);
+  if (!input) addDefaultExtension(path, LIBRARY_EXTENSION);
   report.path = path;
 
   std::vector<uint32_t> nameLines;
@@ -141,7 +227,8 @@ LibraryReport checkLibrary(const std::string& name) {
   int loaded = -1;
   bool stopped = false;
   try {
-    loaded = loadLibrary(path, library, LoadStop::EndsLoad, &listener);
+    loaded = input ? loadLibraryStream(input, path, library, &listener)
+                   : loadLibrary(path, library, LoadStop::EndsLoad, &listener);
   } catch (const LoadStopped&) {
     stopped = true;
   }
@@ -150,25 +237,46 @@ LibraryReport checkLibrary(const std::string& name) {
 
   if (stopped || loaded == LOAD_STOPPED) {
     report.outcome = CheckOutcome::Stopped;
+    for (CheckDiagnostic& diagnostic : report.diagnostics) {
+      if (diagnostic.severity == Severity::Error &&
+          diagnostic.message.compare(0, 6, "Error ") == 0) {
+        diagnostic.rule = RuleId::LoadStopped;
+      }
+    }
+    applyPolicy(report.diagnostics, policy);
     clearLibrary(library);
     return report;
   }
   if (loaded < 0) {
-    bool exists = platform::pathExists(path);
+    bool exists = input || platform::pathExists(path);
     report.outcome = exists ? CheckOutcome::Unreadable : CheckOutcome::NotFound;
-    report.diagnostics.push_back(libraryDiagnostic(exists ? "cannot be read" : "not found"));
+    report.diagnostics.push_back(exists
+                                     ? libraryDiagnostic("cannot be read", RuleId::LibraryUnreadable)
+                                     : libraryDiagnostic("not found", RuleId::LibraryNotFound));
+    applyPolicy(report.diagnostics, policy);
     return report;
   }
   report.outcome = CheckOutcome::Read;
-  report.errors = library.errorCount;
+  // A name record inside a footprint loses the footprint it starts: an
+  // error of the library, counted with the data errors.
+  uint32_t syncErrors = 0;
+  for (const CheckDiagnostic& diagnostic : report.diagnostics) {
+    if (diagnostic.rule == RuleId::SyncError) ++syncErrors;
+  }
+  report.errors = library.errorCount + syncErrors;
   report.warnings = library.warningCount;
   report.duplicates = library.duplicateCount;
   for (const auto& footprint : library.footprints) {
     report.footprints.push_back(summarize(*footprint));
     if (report.footprints.back().caseMatch) report.caseMatches++;
   }
-  if (loaded == 0) report.diagnostics.push_back(libraryDiagnostic("no footprints found"));
-  report.diagnostics = mergeByLine(report.diagnostics, nameFindings(report, nameLines));
+  if (loaded == 0) {
+    report.diagnostics.push_back(libraryDiagnostic("no footprints found", RuleId::LibraryEmpty));
+  }
+  report.diagnostics = mergeByLine(
+      report.diagnostics,
+      withDesignFindings(nameFindings(report, nameLines), library, nameLines, policy));
+  applyPolicy(report.diagnostics, policy);
   clearLibrary(library);
   return report;
 }
@@ -193,8 +301,9 @@ const char* severityName(Severity severity) {
   return "error";
 }
 
-void printCheckText(const LibraryReport& report) {
-  const char* path = report.path.c_str();
+void printCheckText(const LibraryReport& report, bool ruleIds) {
+  const std::string safePath = lineSafe(report.path);
+  const char* path = safePath.c_str();
   for (const CheckDiagnostic& diagnostic : report.diagnostics) {
     const char* severity = severityName(diagnostic.severity);
     if (diagnostic.hasLine) {
@@ -202,8 +311,13 @@ void printCheckText(const LibraryReport& report) {
     } else {
       out("%s: %s: ", path, severity);
     }
-    if (diagnostic.hasFootprint) out("\"%s\" ", diagnostic.footprintName.c_str());
-    out("%s\n", diagnostic.message.c_str());
+    if (diagnostic.hasFootprint) out("\"%s\" ", lineSafe(diagnostic.footprintName).c_str());
+    outText(lineSafe(diagnostic.message).c_str());
+    if (ruleIds) {
+      const RuleInfo& rule = ruleInfo(diagnostic.rule);
+      out(" [%s %s]", rule.code, rule.name);
+    }
+    outText("\n");
   }
   if (!report.readable()) {
     out("%s: not read\n", path);

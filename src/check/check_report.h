@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_rules.h"
 #include "library/diagnostics.h"
 
 struct CheckDiagnostic {
@@ -16,6 +17,7 @@ struct CheckDiagnostic {
   std::string footprintName;
   int32_t footprintIndex = -1;  // 0-based; -1 when the message belongs to none
   std::string message;
+  RuleId rule = RuleId::RecordError;
 };
 
 struct FootprintSummary {
@@ -54,9 +56,14 @@ struct LibraryReport {
 };
 
 // Loads `name` (the default extension added) and reports what the loader
-// found. Nothing is printed and no work file is written. A fatal record error
-// ends this load only and becomes its last diagnostic.
-LibraryReport checkLibrary(const std::string& name);
+// found, and what the design rules the policy enables find. Nothing is
+// printed and no work file is written. A fatal record error ends this load
+// only and becomes its last diagnostic. With `input`, the library is read
+// from that stream (the standard input) and `name` is only what messages
+// call it. Diagnostics of rules the policy leaves out are dropped; the
+// others take the policy's severity.
+LibraryReport checkLibrary(const std::string& name, const RulePolicy& policy = RulePolicy(),
+                           FILE* input = nullptr);
 
 // Whether the library fails the check: an error diagnostic (data error,
 // duplicate name, unreadable or empty library), or with warningsAsErrors any
@@ -71,4 +78,12 @@ const char* severityName(Severity severity);
 //   path:line: warning: message
 //   path: error: message
 // then one summary line.
-void printCheckText(const LibraryReport& report);
+// With `ruleIds`, each diagnostic line ends in " [CODE name]". Every text is
+// written by lineSafe.
+void printCheckText(const LibraryReport& report, bool ruleIds = false);
+
+// A text for one line of the text report: every control character, DEL and
+// every byte outside ASCII is written as git writes such bytes in a path
+// (\t \n \r and the other C escapes by letter, else a backslash and three
+// octal digits), so that no text can break the line or reach the terminal.
+std::string lineSafe(const std::string& text);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check/check_formats.h"
 #include "check/check_json.h"
 #include "check/check_report.h"
 #include "library/console.h"
@@ -110,5 +111,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nlohmann::json parsed = nlohmann::json::parse(document);
   require(parsed["libraries"][0]["diagnostics"].size() == report.diagnostics.size());
   require(parsed["libraries"][0]["footprints"].size() == report.footprints.size());
+
+  // Every rule, the footprint design rules too: still one line a finding,
+  // and every CI format whole.
+  static const RulePolicy everyRule = [] {
+    RulePolicy policy;
+    applySetting(policy, "select", {"all"});
+    return policy;
+  }();
+  LibraryReport all = checkLibrary(g_library, everyRule);
+  require(all.diagnostics.size() >= report.diagnostics.size());
+  fflush(console);
+  require(ftruncate(fileno(console), 0) == 0);
+  rewind(console);
+  printCheckText(all, true);
+  text = consoleText(console);
+  lines = 0;
+  for (char c : text) lines += c == '\n';
+  require(lines == all.diagnostics.size() + 1);
+  std::string github = githubAnnotations({all});
+  lines = 0;
+  for (char c : github) lines += c == '\n';
+  require(lines == all.diagnostics.size());
+  require(nlohmann::json::parse(gitlabCodeQuality({all})).size() == all.diagnostics.size());
+  require(nlohmann::json::parse(sarifLog({all}))["runs"][0]["results"].size() ==
+          all.diagnostics.size());
   return 0;
 }

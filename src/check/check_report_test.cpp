@@ -90,8 +90,12 @@ TEST(CheckLibrary, MessagesReachTheReportOnly) {
   EXPECT_EQ(report.diagnostics[0].message, "sel_rect record missing 2 parameters");
   EXPECT_EQ(report.diagnostics[0].line, 2u);
   EXPECT_EQ(report.diagnostics[0].footprintIndex, 0);
-  // A second name record in one footprint: the loader's note, to the report.
-  EXPECT_EQ(report.diagnostics[1].severity, Severity::Note);
+  // A second name record in one footprint loses a footprint: an error of
+  // its own rule, counted in the totals.
+  EXPECT_EQ(report.diagnostics[1].severity, Severity::Error);
+  EXPECT_EQ(report.diagnostics[1].rule, RuleId::SyncError);
+  EXPECT_EQ(report.errors, 2u);
+  EXPECT_TRUE(libraryFails(report, false));
   EXPECT_EQ(report.diagnostics[1].message, "LibInfo sync error");
   EXPECT_EQ(report.diagnostics[1].line, 5u);
   EXPECT_EQ(report.diagnostics[2].severity, Severity::Warning);

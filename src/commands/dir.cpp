@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "commands/list.h"
 #include "library/calendar_names.h"
 #include "library/console.h"
+#include "library/diagnostics.h"
 #include "library/loader.h"
 #include "platform/platform.h"
 
@@ -28,19 +30,24 @@ bool listedForEach(const platform::DirEntry& entry) {
   return (entry.attributes & skipped) == 0;
 }
 
-// A path a block line cannot carry stays out of the list: the list line has
-// no escape for a double quote or a line end, and a ";" would cut the
-// substituted command line short. Either way the block would run on some
-// other file.
-bool nameableInBlock(const std::string& path) {
-  return path.find_first_of("\"\r\n;") == std::string::npos;
-}
-
-// So does a path longer than a block line's item holds (quotes included
-// where it needs them): cut short, it would name another file.
-bool fitsBlockItem(const std::string& path) {
-  size_t quotes = path.find_first_of(" \t") == std::string::npos ? 0 : 2;
-  return path.size() + quotes <= MAX_LINE_LENGTH;
+// Why a path a block line cannot carry stays out of the list, or empty when
+// it can be listed. The list line has no escape for a double quote or a line
+// end, and a ";" would cut the substituted command line short; a path longer
+// than a block line's item holds (quotes included where it needs them) would
+// be cut short. Each way the block would run on some other file.
+std::string notListedBecause(const std::string& path) {
+  const size_t odd = path.find_first_of("\"\r\n;");
+  if (odd != std::string::npos) {
+    switch (path[odd]) {
+      case '"': return "its path holds a double quote";
+      case ';': return "its path holds a \";\"";
+      default: return "its path holds a line end";
+    }
+  }
+  const size_t quotes = path.find_first_of(" \t") == std::string::npos ? 0 : 2;
+  if (path.size() + quotes <= MAX_LINE_LENGTH) return std::string();
+  return formatText("its path%s is %zu characters long, a block item holds %zu",
+                    quotes ? " with its quotes" : "", path.size() + quotes, MAX_LINE_LENGTH);
 }
 
 const char* marker(const platform::DirEntry& entry, uint32_t attribute, const char* text) {
@@ -75,9 +82,13 @@ void listDirectory(Session& session, const std::string& pattern) {
         marker(entry, platform::ATTR_DIRECTORY, "Dir "),
         marker(entry, platform::ATTR_SYSTEM, "Sys "));
     const std::string path = prefix + entry.name;
-    if (session.dirListStream && listedForEach(entry) && nameableInBlock(path) &&
-        fitsBlockItem(path)) {
-      fprintf(session.dirListStream.get(), "\"%s\"\n", path.c_str());
+    if (session.dirListStream && listedForEach(entry)) {
+      const std::string why = notListedBecause(path);
+      if (why.empty()) {
+        fprintf(session.dirListStream.get(), "\"%s\"\n", path.c_str());
+      } else {
+        out("\n        not in the For list: %s", why.c_str());
+      }
     }
   } while (platform::findNextEntry(*search, entry));
 

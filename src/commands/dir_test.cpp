@@ -100,8 +100,17 @@ TEST_F(ListDirectory, NamesABlockLineCannotCarryAreShownButNotListed) {
     makeFile(name, 1, T1);
   }
   listDirectory(session_, "*.fpl");
-  EXPECT_NE(printed().find("a\"b.fpl"), std::string::npos);
-  EXPECT_NE(printed().find("a;b.fpl"), std::string::npos);
+  // Each name is shown, with the reason it stays out on the line after it.
+  for (const char* shown : {"a\"b.fpl", "a;b.fpl"}) {
+    EXPECT_NE(printed().find(shown), std::string::npos) << shown;
+  }
+  EXPECT_NE(printed().find(" 1 \n        not in the For list: its path holds a double quote\n"),
+            std::string::npos)
+      << printed();
+  EXPECT_NE(printed().find(" 1 \n        not in the For list: its path holds a \";\"\n"),
+            std::string::npos);
+  EXPECT_NE(printed().find(" 1 \n        not in the For list: its path holds a line end\n"),
+            std::string::npos);
   EXPECT_EQ(fileText(DIR_LIST_FILE), "\"ok.fpl\"\n");
   EXPECT_TRUE(session_.dirListValid);
 
@@ -124,6 +133,18 @@ TEST_F(ListDirectory, PathsLongerThanABlockItemAreShownButNotListed) {
   listDirectory(session_, dir + "/*");
   EXPECT_EQ(fileText(DIR_LIST_FILE),
             "\"" + dir + "/" + fits + "\"\n\"" + dir + "/" + quoted.substr(1) + " \"\n");
+  // The two left out are named as such, each under its own line.
+  const std::string date = " Tue Nov 14 22:13:20 2023         1 ";
+  const std::string why = "\n        not in the For list: its path";
+  EXPECT_NE(printed().find(fits + "x" + date + why + " is 256 characters long, a block item holds 255"),
+            std::string::npos)
+      << printed();
+  EXPECT_NE(printed().find(quoted + " " + date + why +
+                           " with its quotes is 256 characters long, a block item holds 255"),
+            std::string::npos)
+      << printed();
+  EXPECT_EQ(printed().find(" " + quoted.substr(1) + " " + date + why), std::string::npos);
+  EXPECT_EQ(printed().find(" " + fits + date + why), std::string::npos);
 }
 
 TEST_F(ListDirectory, NothingFoundKeepsTheEarlierList) {

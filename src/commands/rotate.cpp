@@ -35,7 +35,7 @@ uint32_t quarterTurn(double angle) {
   return 0;
 }
 
-uint32_t turnAngle(uint32_t stored, uint32_t q) { return (stored + q) % 360u; }
+uint32_t turnAngle(uint32_t stored, uint32_t q) { return (reduceAngle(stored) + q) % 360u; }
 
 struct Rotation {
   double radians;

@@ -1,7 +1,9 @@
 #include "commands/save.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "library/console.h"
 #include "library/loader.h"
@@ -24,14 +26,8 @@ bool writeComplete(platform::ReplacingFile& file, platform::File& stream,
   return file.finish(stream);
 }
 
-// Opens the new file and writes the library into it, saying so when either
-// fails.
-bool writeNewFile(platform::ReplacingFile& file, const Library& library) {
-  platform::File stream = file.takeStream();
-  if (!stream) {
-    out("\n  Open failed!");
-    return false;
-  }
+// Writes the library into the file opened for it, saying so when that fails.
+bool writeNewFile(platform::ReplacingFile& file, platform::File stream, const Library& library) {
   if (!writeComplete(file, stream, library)) {
     out("\n  Write failed!");
     return false;
@@ -91,13 +87,21 @@ void plainSave(Session& session) {
   // The new library is written whole beside the file (the one a symbolic
   // link names) before anything else is touched; the old file then keeps
   // its data as the backup while the new one takes its name in one rename.
-  std::string backupPath = platform::linkTarget(library.path) + BACKUP_EXTENSION;
+  std::string backupPath = libraryBackupPath(library.path);
   if (platform::fileAttributes(backupPath) & ATTRIBUTE_READ_ONLY) {
     out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
   }
   platform::ReplacingFile file(library.path);
-  if (!writeNewFile(file, library)) return;
+  platform::File stream = file.takeStream();
+  if (!stream) {
+    // Nothing was touched: the library file is as it was, and so is the
+    // backup (the folder may refuse new files, say).
+    out("\n  Can't create the new file beside %s (%s): nothing saved, %s is as it was\n",
+        file.target().c_str(), strerror(file.openError()), session.libraryFileName.c_str());
+    return;
+  }
+  if (!writeNewFile(file, std::move(stream), library)) return;
   if (platform::removeFile(backupPath) == platform::RemoveResult::AccessDenied) {
     out("\n  Can't delete old backup %s", backupPath.c_str());
     return;
@@ -123,19 +127,33 @@ void saveAs(Session& session, const std::string& name) {
   }
   if (!readsBackWhole(library)) return;
   // Probed without waiting: a FIFO of that name opens at once too.
-  if (platform::opensForReading(savePath)) {
-    if (platform::fileAttributes(savePath) & ATTRIBUTE_READ_ONLY) {
-      out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
-      return;
-    }
-    std::string question = savePath + " exists, replace?";
-    if (!session.confirm || !session.confirm(question)) return;
+  const bool exists = platform::opensForReading(savePath);
+  if (exists && (platform::fileAttributes(savePath) & ATTRIBUTE_READ_ONLY)) {
+    out("\n  %s exists and is Read-Only, can't replace\n", savePath.c_str());
+    return;
   }
   // A file being replaced stays as it was until the new one is complete.
   // On a failure the open library keeps its file; no partial copy is left
-  // behind.
-  platform::ReplacingFile file(savePath);
-  if (!writeNewFile(file, library)) return;
+  // behind. In a folder that takes no new file, an existing file the user
+  // may write is written in place. Opened before the question, so that a
+  // file that cannot be written is said to be so before anything is asked.
+  platform::ReplacingFile file(savePath, platform::ReplacingFile::Mode::Text,
+                               platform::ReplacingFile::InPlace::WhenFolderRefuses);
+  platform::File stream = file.takeStream();
+  if (!stream) {
+    if (exists) {
+      out("\n  %s exists and can't be written (%s), can't replace\n", savePath.c_str(),
+          strerror(file.openError()));
+    } else {
+      out("\n  Open failed!");
+    }
+    return;
+  }
+  if (exists) {
+    std::string question = savePath + " exists, replace?";
+    if (!session.confirm || !session.confirm(question)) return;
+  }
+  if (!writeNewFile(file, std::move(stream), library)) return;
   if (!file.putInPlace()) {
     out("\n  Write failed!");
     return;

@@ -74,8 +74,8 @@ void giveHeldMessage(LoadState& load, const HeldMessage& message, uint32_t lineB
       }
       load.loadWarningCount++;
       break;
-    case HeldMessage::Kind::Note:
-      if (!reportToListener(load, Severity::Note, nullptr, message.text)) {
+    case HeldMessage::Kind::SyncError:
+      if (!reportToListener(load, Severity::Error, nullptr, message.text)) {
         printMessage(load, nullptr, nullptr, message.text);
       }
       break;
@@ -127,12 +127,12 @@ void addLibInfo(LoadState& load, const Footprint& footprint, size_t index) {
   if (slot != load.libInfoTable.size()) load.renamed = true;
   if (load.held) {
     if (slot != load.libInfoTable.size()) {
-      hold(load, HeldMessage::Kind::Note, nullptr, "LibInfo sync error");
+      hold(load, HeldMessage::Kind::SyncError, nullptr, "LibInfo sync error");
     }
     hold(load, HeldMessage::Kind::Name, nullptr, std::string());
   } else {
     if (slot != load.libInfoTable.size() &&
-        !reportToListener(load, Severity::Note, nullptr, "LibInfo sync error")) {
+        !reportToListener(load, Severity::Error, nullptr, "LibInfo sync error")) {
       printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");
     }
     if (load.listener && load.listener->onName) {

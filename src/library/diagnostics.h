@@ -40,7 +40,7 @@ struct LoadListener {
 // held until the footprints before that part are in, then given out as the
 // load would have given it then.
 struct HeldMessage {
-  enum class Kind { Error, Warning, Note, Name };
+  enum class Kind { Error, Warning, SyncError, Name };
   Kind kind = Kind::Error;
   uint32_t line = 0;          // counted from where the part's reading started
   size_t footprintIndex = 0;  // the footprint being read, among the part's own

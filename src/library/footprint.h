@@ -64,10 +64,24 @@ enum PadShape : uint32_t {
   SHAPE_OCTAGON = 6
 };
 
-// (360 - a) mod 360, with `a` first reduced modulo 360 so that an angle of a
-// full turn or more flips like its remainder: 90 -> 270, 450 -> 270, 720 -> 0.
-// The result is below 360, so flipping it again gives back a % 360.
-inline uint32_t flipAngle(uint32_t a) { return (360u - a % 360u) % 360u; }
+// An angle field holds a whole number of degrees with a sign, read into 32
+// bits as "%u" reads it (so "-90" arrives as 2^32 - 90): the number it holds.
+inline int32_t signedDegrees(uint32_t a) {
+  return a < 0x80000000u ? static_cast<int32_t>(a)
+                         : static_cast<int32_t>(int64_t(a) - (int64_t(1) << 32));
+}
+// The same direction within one turn, 0 to 359: -90 -> 270, -450 -> 270,
+// 450 -> 90, 720 -> 0. Every reading of an angle as a direction goes through
+// this.
+inline uint32_t reduceAngle(uint32_t a) {
+  const int32_t within = signedDegrees(a) % 360;
+  return static_cast<uint32_t>(within < 0 ? within + 360 : within);
+}
+
+// (360 - a) mod 360 of the reduced angle, so that any two angles of one
+// direction flip alike: 90 -> 270, 450 -> 270, -90 -> 90, 720 -> 0. The
+// result is below 360, so flipping it again gives back reduceAngle(a).
+inline uint32_t flipAngle(uint32_t a) { return (360u - reduceAngle(a)) % 360u; }
 
 // One pad slot of a pin. `connect` is meaningful for the three copper slots
 // only, and only its two low bits are stored.

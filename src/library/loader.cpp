@@ -43,6 +43,13 @@ bool readErrorList(std::string& text) {
 
 }  // namespace
 
+namespace {
+
+int loadOpenLibrary(FILE* stream, const std::string& path, Library& library, LoadStop onStop,
+                    LoadListener* listener, bool isFile);
+
+}  // namespace
+
 int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
                 LoadListener* listener) {
   // A path the Library cannot hold whole would be saved under a shortened
@@ -51,12 +58,26 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
   // Only a regular file: a FIFO would wait for a writer, a device never end.
   platform::File stream = platform::openReadableText(path);
   if (!stream) return -1;
+  return loadOpenLibrary(stream.get(), path, library, onStop, listener, true);
+}
+
+int loadLibraryStream(FILE* input, const std::string& name, Library& library,
+                      LoadListener* listener) {
+  if (name.size() > MAX_PATH_LENGTH || !input) return -1;
+  return loadOpenLibrary(input, name, library, LoadStop::EndsLoad, listener, false);
+}
+
+namespace {
+
+// Reads the open `stream` (which the caller closes) as the library `path`.
+int loadOpenLibrary(FILE* stream, const std::string& path, Library& library, LoadStop onStop,
+                    LoadListener* listener, bool isFile) {
   LoadState load;
   setLimited(load.loadFileName, path, MAX_PATH_LENGTH);
   // A stream that opens but cannot be read (a directory, say) counts as a
   // file that cannot be opened, not as an empty library. The file is read
   // as its lines are used, so it stays open until the reading ends.
-  if (!loadLines(load.reader, stream.get())) return -1;
+  if (!loadLines(load.reader, stream)) return -1;
   if (listener) {
     load.listener = listener;
     listener->load = &load;
@@ -65,7 +86,6 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
     load.errorStream = g_openErrorList.get();
   }
   uint32_t read = readLibrary(load, library);
-  stream.reset();
   if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
   bool listWritten = static_cast<bool>(g_openErrorList);
@@ -90,12 +110,14 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
   // anew, and the library's own list must still be the one it shows.
   library.errorListMade = listWritten && readErrorList(library.errorList);
   setLimited(library.path, path, MAX_PATH_LENGTH);
-  library.attributes = platform::fileAttributes(path);
+  library.attributes = isFile ? platform::fileAttributes(path) : 0;
   library.changed = 0;
   library.duplicateCount = 0;
   checkDuplicateNames(load, library);
   return static_cast<int>(read);
 }
+
+}  // namespace
 
 namespace {
 

@@ -3,6 +3,7 @@
 // otherwise. Plot draws it and the KiCad export writes it from this.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct QuarterEllipse {
@@ -16,3 +17,32 @@ struct QuarterEllipse {
 // horizontal or vertical line.
 bool quarterEllipseOf(double x1, double y1, double x2, double y2, uint32_t style,
                       QuarterEllipse& arc);
+
+// A side of non-zero style is drawn as this many straight pieces, 5 degrees
+// of the quarter each.
+constexpr int SIDE_ARC_PIECES = 18;
+constexpr double SIDE_ARC_STEP_DEGREES = 5.0;
+
+// Calls visit(x1, y1, x2, y2) for each straight piece the side from (x1, y1)
+// to (x2, y2) is drawn with: the side itself when it is straight, else the
+// pieces of its quarter ellipse, the last ending exactly at (x2, y2). Plot
+// draws outlines with these, and the footprint checks measure them.
+template <typename Visit>
+void forEachSidePiece(double x1, double y1, double x2, double y2, uint32_t style, Visit visit) {
+  QuarterEllipse arc;
+  if (!quarterEllipseOf(x1, y1, x2, y2, style, arc)) {
+    visit(x1, y1, x2, y2);
+    return;
+  }
+  const double step = arc.sweepDegrees < 0 ? -SIDE_ARC_STEP_DEGREES : SIDE_ARC_STEP_DEGREES;
+  double fromX = x1, fromY = y1;
+  for (int k = 1; k < SIDE_ARC_PIECES; ++k) {
+    const double a = (arc.startDegrees + k * step) * (3.14159265358979323846 / 180.0);
+    const double toX = arc.cx + arc.rx * std::cos(a);
+    const double toY = arc.cy + arc.ry * std::sin(a);
+    visit(fromX, fromY, toX, toY);
+    fromX = toX;
+    fromY = toY;
+  }
+  visit(fromX, fromY, x2, y2);
+}

@@ -14,11 +14,14 @@ std::string formatNumber(double value);
 // The reader takes a line of at most this many characters whole; a longer
 // saved line would come back in pieces, as other data.
 constexpr size_t MAX_SAVED_LINE_LENGTH = LINE_READER_LIMIT;
-// Longest footprint name a saved name line holds: name: "<name>"
-constexpr size_t MAX_SAVED_NAME_LENGTH = MAX_SAVED_LINE_LENGTH - sizeof("name: \"\"") + 1;
-// Longest description a saved description line holds: description: "<text>"
+// Longest footprint name a saved name line holds: name: "<name>". The
+// closing quote may be the one character past the reader's limit (see
+// savedLineReadsBack), so the name fills the line up to the limit.
+constexpr size_t MAX_SAVED_NAME_LENGTH = MAX_SAVED_LINE_LENGTH - (sizeof("name: \"") - 1);
+// Longest description a saved description line holds: description: "<text>",
+// its closing quote past the limit in the same way.
 constexpr size_t MAX_SAVED_DESCRIPTION_LENGTH =
-    MAX_SAVED_LINE_LENGTH - sizeof("description: \"\"") + 1;
+    MAX_SAVED_LINE_LENGTH - (sizeof("description: \"") - 1);
 
 // True when a saved line reads back as it was written: the reader takes it in
 // one piece, or the one character past the limit is the closing quote of a

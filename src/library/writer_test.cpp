@@ -607,6 +607,12 @@ TEST(WriteLibrary, HeaderTextsUpToTheClosingQuoteBeyondTheLimitAreSaved) {
   };
   for (const Case& c : {Case{"name", 120}, Case{"author", 118}, Case{"source", 118},
                         Case{"description", 113}}) {
+    // Ren and Rot make names and descriptions up to these lengths.
+    if (std::string(c.field) == "name") {
+      EXPECT_EQ(MAX_SAVED_NAME_LENGTH, c.longest);
+    } else if (std::string(c.field) == "description") {
+      EXPECT_EQ(MAX_SAVED_DESCRIPTION_LENGTH, c.longest);
+    }
     for (size_t length : {c.longest, c.longest + 1}) {
       SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(length));
       Library first;
@@ -648,14 +654,20 @@ TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
   EXPECT_EQ(writeToText(library), file);
 }
 
-// Angles of a full turn or more are read as their remainder and written back
-// that way; below a full turn nothing changes.
-TEST(WriteLibrary, AnglesComeBackReducedModuloAFullTurn) {
+// An angle is a whole number of degrees with a sign: one of a full turn or
+// more, or below 0, is read as the same direction within 0 to 359 and written
+// back that way; within a turn nothing changes.
+TEST(WriteLibrary, AnglesComeBackReducedIntoOneTurn) {
   const struct {
-    unsigned fileAngle, writtenAngle;
-  } cases[] = {{0, 0}, {90, 90}, {359, 359}, {360, 0}, {450, 90}, {720, 0}, {4294967295u, 255}};
+    const char* fileAngle;
+    unsigned writtenAngle;
+  } cases[] = {{"0", 0},        {"90", 90},    {"359", 359},   {"360", 0},
+               {"450", 90},     {"720", 0},    {"-90", 270},   {"-450", 270},
+               {"-1", 359},     {"-360", 0},   {"-270", 90},   {"-719", 1},
+               {"+90", 90},     {"4294967295", 359},  // the bits of -1
+               {"-2147483648", 232}, {"2147483647", 127}};
   for (const auto& c : cases) {
-    std::string a = std::to_string(c.fileAngle);
+    std::string a = c.fileAngle;
     std::string file = "name: \"F\"\n  units: MIL\n  sel_rect: 0 0 0 0\n  ref_text: 10 0 0 " + a +
                        " 1\n  value_text: 10 0 0 " + a + " 1\n  text: \"T\" 10 0 0 " + a +
                        " 1 0 0\n  n_pins: 1\n    pin: \"1\" 0 0 0 " + a +

@@ -47,6 +47,26 @@ File openReadableText(const std::string& path);
 // writer.
 bool opensForReading(const std::string& path);
 
+// Opens a text file to append to; a file it creates is readable and
+// writable by its owner alone (where the system has such modes), as fits a
+// file that keeps what the user typed.
+File openPrivateAppend(const std::string& path);
+
+// Which file a path or an open stream is: the device and the file's number
+// there (the volume and the file index on Windows), symbolic links followed.
+// Two identities are equal exactly when both are known and name one file,
+// whatever names it goes by.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  bool known = false;  // false: nothing stands there, or it cannot be looked at
+  bool operator==(const FileIdentity& other) const {
+    return known && other.known && device == other.device && number == other.number;
+  }
+};
+FileIdentity fileIdentity(const std::string& path);
+FileIdentity fileIdentity(FILE* stream);
+
 // The file a path stands for: symbolic links followed to the file they name
 // (which need not exist), the path itself otherwise.
 std::string linkTarget(const std::string& path);
@@ -58,12 +78,20 @@ std::string linkTarget(const std::string& path);
 // replaces. Until then the target is untouched, and on any failure the
 // temporary file is removed. A target that exists and is neither a regular
 // file nor a directory (a device, a FIFO) is written in place.
+//
+// A folder that refuses new files (one the user may not write) has no room
+// for the temporary file. With InPlace::WhenFolderRefuses an existing file
+// there that the user may write is then written in place instead: from its
+// start, cut to the new length and synced by finish(), but without the
+// guarantee that a failure leaves the old file whole.
 class ReplacingFile {
  public:
   // Creates the temporary file: text, with the platform's line ends, or
   // binary, written byte for byte.
   enum class Mode { Text, Binary };
-  explicit ReplacingFile(const std::string& path, Mode mode = Mode::Text);
+  enum class InPlace { Never, WhenFolderRefuses };
+  explicit ReplacingFile(const std::string& path, Mode mode = Mode::Text,
+                         InPlace inPlace = InPlace::Never);
   ~ReplacingFile();  // abandons whatever was not put in place
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -73,6 +101,10 @@ class ReplacingFile {
   File takeStream() { return std::move(stream_); }
   // The path that gets replaced (links followed).
   const std::string& target() const { return target_; }
+  // Why no stream could be had (an errno value), 0 when one was.
+  int openError() const { return openError_; }
+  // Whether the target itself is being written (see InPlace).
+  bool writesInPlace() const { return rewriting_; }
 
   // Flushes, syncs and closes `stream` (the one taken): true when every
   // byte written is on the disk. On failure the temporary file is removed
@@ -92,9 +124,13 @@ class ReplacingFile {
   void abandon();
 
  private:
+  void rewriteInPlace(Mode mode);
+
   File stream_;
   std::string target_;
   std::string temp_;  // empty when written in place
+  bool rewriting_ = false;  // a regular file written in place
+  int openError_ = 0;
   int slot_ = -1;     // in the table the termination handler clears
   intptr_t handle_ = -1;  // the stream's descriptor or handle, for the sync
   bool finished_ = false;

@@ -66,6 +66,38 @@ File openReadableText(const std::string& path) {
   return stream;
 }
 
+File openPrivateAppend(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return File();
+  File stream(fdopen(fd, "a"));
+  if (!stream) close(fd);
+  return stream;
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.number = static_cast<uint64_t>(st.st_ino);
+  identity.known = true;
+  return identity;
+}
+
+}  // namespace
+
+FileIdentity fileIdentity(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return FileIdentity();
+  return identityOf(st);
+}
+
+FileIdentity fileIdentity(FILE* stream) {
+  struct stat st;
+  if (!stream || fstat(fileno(stream), &st) != 0) return FileIdentity();
+  return identityOf(st);
+}
+
 bool opensForReading(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;

@@ -52,6 +52,44 @@ File openReadableText(const std::string& path) {
   return stream;
 }
 
+// The console keeps no modes of this kind: the file is as any other.
+File openPrivateAppend(const std::string& path) { return openText(path, "a"); }
+
+namespace {
+
+FileIdentity identityOf(HANDLE handle) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
+    return identity;
+  }
+  identity.device = information.dwVolumeSerialNumber;
+  identity.number = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) |
+                    information.nFileIndexLow;
+  identity.known = true;
+  return identity;
+}
+
+}  // namespace
+
+FileIdentity fileIdentity(const std::string& path) {
+  if (path.empty()) return FileIdentity();
+  // Opened for no access at all, so that a file another program holds
+  // open is looked at too; a reparse point is followed to what it names.
+  HANDLE handle = CreateFileA(path.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileIdentity();
+  FileIdentity identity = identityOf(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+FileIdentity fileIdentity(FILE* stream) {
+  if (!stream) return FileIdentity();
+  return identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
 bool opensForReading(const std::string& path) { return File(fopen(path.c_str(), "r")) != nullptr; }
 
 namespace {

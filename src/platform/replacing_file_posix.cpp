@@ -135,10 +135,15 @@ void syncFolder(const std::string& file) {
 }
 
 // The mode bits and owner of the file being replaced go to its successor;
-// a new file keeps what the umask gave it.
+// a new file gets what the umask gives a file created anew.
 void takeOverAttributes(int fd, const std::string& target) {
   struct stat old;
-  if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return;
+  }
   struct stat now;
   if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0) {
@@ -166,39 +171,86 @@ std::string linkTarget(const std::string& path) {
   return current;
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, Mode) : target_(linkTarget(path)) {
+ReplacingFile::ReplacingFile(const std::string& path, Mode mode, InPlace inPlace)
+    : target_(linkTarget(path)) {
   struct stat st;
-  if (stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return;
+  const bool exists = stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
+      openError_ = EISDIR;
+      return;
+    }
     // A device or a FIFO has no name to rename onto: write it in place,
     // without waiting for a FIFO's reader.
     int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      openError_ = errno;
+      return;
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     stream_.reset(fdopen(fd, "w"));
-    if (!stream_) close(fd);
+    if (!stream_) {
+      openError_ = errno;
+      close(fd);
+    }
     return;
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     std::string temp = temporaryName(target_, attempt);
     int slot = claimSlot(temp, target_);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Owner only while it fills: it may hold what only the owner may read
+    // (the mode it ends with is set by finish).
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
+      openError_ = errno;
       setSlot(slot, SLOT_FREE);
       if (errno == EEXIST) continue;
+      if (exists && inPlace == InPlace::WhenFolderRefuses &&
+          (openError_ == EACCES || openError_ == EPERM)) {
+        rewriteInPlace(mode);
+      }
       return;
     }
+    openError_ = 0;
     temp_ = temp;
     slot_ = slot;
     handle_ = fd;
     // The stream owns the descriptor from here on.
     stream_.reset(g_faults.failWritesAfter >= 0 ? faultyStream(fd) : fdopen(fd, "w"));
     if (!stream_) {
+      openError_ = errno;
       close(fd);
       abandon();
     }
     return;
   }
+}
+
+// Opens the target itself for writing, from its start; nothing of it is
+// cut before finish(), so a write abandoned before any byte was written
+// leaves it whole. openError_ keeps the folder's refusal when the file
+// cannot be written either.
+void ReplacingFile::rewriteInPlace(Mode) {
+  int fd = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Nothing can be written: the file's own refusal is the one to name.
+    openError_ = errno;
+    return;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return;
+  }
+  stream_.reset(g_faults.failWritesAfter >= 0 ? faultyStream(fd) : fdopen(fd, "w"));
+  if (!stream_) {
+    openError_ = errno;
+    close(fd);
+    return;
+  }
+  openError_ = 0;
+  handle_ = fd;
+  rewriting_ = true;
 }
 
 ReplacingFile::~ReplacingFile() { abandon(); }
@@ -210,11 +262,16 @@ bool ReplacingFile::finish(File& stream) {
   }
   int failure = 0;
   if (fflush(stream.get()) != 0 || ferror(stream.get())) failure = errno ? errno : EIO;
-  if (!temp_.empty()) {
+  if (!temp_.empty() || rewriting_) {
     int fd = static_cast<int>(handle_);
+    // A file written in place ends where the new data ends.
+    if (!failure && rewriting_) {
+      off_t end = ftello(stream.get());
+      if (end < 0 || ftruncate(fd, end) != 0) failure = errno ? errno : EIO;
+    }
     if (!failure && g_faults.failSync) failure = EIO;
     if (!failure && fsync(fd) != 0) failure = errno;
-    if (!failure) takeOverAttributes(fd, target_);
+    if (!failure && !rewriting_) takeOverAttributes(fd, target_);
   }
   if (!closeFile(stream) && !failure) failure = errno ? errno : EIO;
   handle_ = -1;
@@ -282,6 +339,7 @@ void ReplacingFile::abandon() {
   int saved = errno;  // what failed before, for the caller
   stream_.reset();
   handle_ = -1;
+  rewriting_ = false;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
   setSlot(slot_, SLOT_FREE);

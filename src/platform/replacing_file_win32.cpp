@@ -123,9 +123,13 @@ std::string linkTarget(const std::string& path) {
   return narrow(result);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, Mode mode) : target_(linkTarget(path)) {
+ReplacingFile::ReplacingFile(const std::string& path, Mode mode, InPlace inPlace)
+    : target_(linkTarget(path)) {
   DWORD attributes = GetFileAttributesW(wide(target_).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    openError_ = EISDIR;
+    return;
+  }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     std::string temp = temporaryName(target_, attempt);
     int slot = claimSlot(wide(temp), wide(target_));
@@ -133,15 +137,23 @@ ReplacingFile::ReplacingFile(const std::string& path, Mode mode) : target_(linkT
                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+      DWORD code = GetLastError();
+      openError_ = errnoOf(code);
       setSlot(slot, SLOT_FREE);
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      if (code == ERROR_FILE_EXISTS) continue;
+      if (attributes != INVALID_FILE_ATTRIBUTES && inPlace == InPlace::WhenFolderRefuses &&
+          code == ERROR_ACCESS_DENIED) {
+        rewriteInPlace(mode);
+      }
       return;
     }
+    openError_ = 0;
     temp_ = temp;
     slot_ = slot;
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
                              _O_WRONLY | (mode == Mode::Binary ? _O_BINARY : _O_TEXT));
     if (fd < 0) {
+      openError_ = EIO;
       CloseHandle(handle);
       abandon();
       return;
@@ -149,11 +161,38 @@ ReplacingFile::ReplacingFile(const std::string& path, Mode mode) : target_(linkT
     handle_ = reinterpret_cast<intptr_t>(handle);
     stream_.reset(_fdopen(fd, mode == Mode::Binary ? "wb" : "wt"));
     if (!stream_) {
+      openError_ = EIO;
       _close(fd);
       abandon();
     }
     return;
   }
+}
+
+// Opens the target itself for writing, from its start; nothing of it is
+// cut before finish(), so a write abandoned before any byte was written
+// leaves it whole.
+void ReplacingFile::rewriteInPlace(Mode mode) {
+  HANDLE handle = CreateFileW(wide(target_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    openError_ = errnoOf(GetLastError());
+    return;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                           _O_WRONLY | (mode == Mode::Binary ? _O_BINARY : _O_TEXT));
+  if (fd < 0) {
+    CloseHandle(handle);
+    return;
+  }
+  stream_.reset(_fdopen(fd, mode == Mode::Binary ? "wb" : "wt"));
+  if (!stream_) {
+    _close(fd);
+    return;
+  }
+  openError_ = 0;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  rewriting_ = true;
 }
 
 ReplacingFile::~ReplacingFile() { abandon(); }
@@ -170,11 +209,13 @@ bool ReplacingFile::finish(File& stream) {
     LARGE_INTEGER size;
     if (GetFileSizeEx(handle, &size) && size.QuadPart > g_faults.failWritesAfter) failure = ENOSPC;
   }
+  // A file written in place ends where the new data ends.
+  if (!failure && rewriting_ && !SetEndOfFile(handle)) failure = errnoOf(GetLastError());
   if (!failure && (g_faults.failSync || !FlushFileBuffers(handle))) failure = errnoOf(GetLastError());
   if (!closeFile(stream) && !failure) failure = errno ? errno : EIO;
   bool ok = failure == 0;
   handle_ = -1;
-  if (ok) {
+  if (ok && !rewriting_) {
     // The attributes of the file being replaced go to its successor (a
     // read-only one is never replaced).
     DWORD old = GetFileAttributesW(wide(target_).c_str());
@@ -195,6 +236,7 @@ bool ReplacingFile::finish(File& stream) {
 bool ReplacingFile::putInPlace() {
   if (!finished_) return false;
   finished_ = false;
+  if (temp_.empty()) return true;  // written in place
   if (!g_faults.failRename && moveReplacing(temp_, target_)) {
     setSlot(slot_, SLOT_FREE);
     slot_ = -1;
@@ -236,6 +278,7 @@ void ReplacingFile::abandon() {
   int saved = errno;  // what failed before, for the caller
   stream_.reset();
   handle_ = -1;
+  rewriting_ = false;
   if (!temp_.empty()) DeleteFileW(wide(temp_).c_str());
   temp_.clear();
   setSlot(slot_, SLOT_FREE);

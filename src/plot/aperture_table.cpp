@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "library/pad_geometry.h"
+
 const char* plotLayerName(int layer) {
   static const char* const names[] = {"Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"};
   return layer >= 0 && layer < PLOT_LAYER_COUNT ? names[layer] : "";
@@ -130,9 +132,7 @@ int addPadAperture(ApertureList& list, const Pad& pad, uint32_t pinAngle) {
   if (kind == 0) return 0;
   Aperture aperture;
   aperture.kind = kind;
-  const bool oriented = kind == APERTURE_SQUARE || kind == APERTURE_RECTANGLE ||
-                        kind == APERTURE_ROUNDED_RECTANGLE || kind == APERTURE_OBROUND;
-  aperture.orientation = oriented ? static_cast<int>((pinAngle / 90) % 2) : 0;
+  aperture.orientation = padTurned(pad.shape, pinAngle) ? 1 : 0;
   aperture.sizes[0] = pad.width;
   aperture.sizes[1] = pad.len1;
   aperture.sizes[2] = pad.len2;
@@ -213,9 +213,9 @@ FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& f
     silk.needsCentroidMacro = true;
   }
   if (footprint.flags & FP_CENTROID_ANGLE) {
-    // Angles of a full turn or more point the same way as their remainder;
-    // without the reduction the kind would run into the glue kinds.
-    int quarter = static_cast<int>((footprint.centroidAngle % 360) / 90);
+    // The centroid angle is held as read; -90 and 450 point as 270 and 90.
+    // Without the reduction the kind would run into the glue kinds.
+    int quarter = static_cast<int>(reduceAngle(footprint.centroidAngle) / 90);
     codes.angleDcode = addMarker(silk, APERTURE_ANGLE_0 + quarter);
     silk.needsAngleMacro = true;
   }

@@ -244,16 +244,20 @@ TEST(ApertureTable, MarkersAndGlueSpots) {
   EXPECT_FALSE(other.apertureLists[LAYER_SILK].needsCentroidMacro);
 }
 
-TEST(ApertureTable, CentroidAnglesOfAFullTurnOrMoreAreReduced) {
+// The centroid angle is held as read, a whole number with a sign: -90
+// points as 270 does.
+TEST(ApertureTable, CentroidAnglesAreReducedIntoOneTurn) {
   struct Case {
-    uint32_t angle;
+    int64_t angle;
     int kind;
-  } cases[] = {{0, 10}, {89, 10}, {90, 11}, {270, 13}, {359, 13}, {360, 10}, {450, 11}, {4294967295u, 10 + (4294967295u % 360) / 90}};
+  } cases[] = {{0, 10},   {89, 10},   {90, 11},  {270, 13},  {359, 13}, {360, 10},
+               {450, 11}, {-90, 13},  {-1, 13},  {-270, 11}, {-450, 13}, {-180, 12},
+               {-360, 10}, {4294967295, 13}};
   for (const Case& c : cases) {
     PlotState plot;
     Footprint fp;
     fp.flags = FP_CENTROID_ANGLE;
-    fp.centroidAngle = c.angle;
+    fp.centroidAngle = static_cast<uint32_t>(c.angle);
     const FootprintApertures codes = collectFootprintApertures(plot, fp);
     const Aperture& a = plot.apertureLists[LAYER_SILK].entries[codes.angleDcode - 10];
     EXPECT_EQ(a.kind, c.kind) << c.angle;

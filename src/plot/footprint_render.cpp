@@ -30,8 +30,6 @@ constexpr double MASK_TEXT_HEIGHT = 0.037;
 constexpr double MASK_TEXT_DROP = 0.2;  // below the frame's top
 constexpr double TITLE_HEIGHT = 0.075;
 constexpr double TITLE_DROP = 0.125;
-constexpr int ARC_SEGMENTS = 18;      // 90 degrees in 5 degree steps
-constexpr double ARC_STEP_DEGREES = 5.0;
 
 const StrokeFont& fontOf(const PlotState& plot) {
   return plot.font ? *plot.font : strokeFont();
@@ -55,30 +53,14 @@ bool isOblong(uint32_t shape) {
   return shape == SHAPE_RECT || shape == SHAPE_ROUNDED_RECT || shape == SHAPE_OVAL;
 }
 
-int quarterTurnsOf(uint32_t angle) { return static_cast<int>(angle / 90); }
+int quarterTurnsOf(uint32_t angle) { return static_cast<int>(reduceAngle(angle) / 90); }
 
 // A side of non-zero style: a quarter of the axis-parallel ellipse through
 // both ends, clockwise for style 1 and counter-clockwise otherwise.
 void drawSide(LayerCanvas& layer, double x1, double y1, double x2, double y2, uint32_t style) {
-  QuarterEllipse arc;
-  if (!quarterEllipseOf(x1, y1, x2, y2, style, arc)) {
-    layer.line(x1, y1, x2, y2);
-    return;
-  }
-  const double a0 = arc.startDegrees;
-  const double cx = arc.cx, cy = arc.cy, rx = arc.rx, ry = arc.ry;
-  const double step = arc.sweepDegrees < 0 ? -ARC_STEP_DEGREES : ARC_STEP_DEGREES;
-
-  double fromX = x1, fromY = y1;
-  for (int k = 1; k < ARC_SEGMENTS; ++k) {
-    const double a = (a0 + k * step) * DEG_TO_RAD;
-    const double toX = cx + rx * std::cos(a);
-    const double toY = cy + ry * std::sin(a);
-    layer.line(fromX, fromY, toX, toY);
-    fromX = toX;
-    fromY = toY;
-  }
-  layer.line(fromX, fromY, x2, y2);
+  forEachSidePiece(x1, y1, x2, y2, style, [&layer](double ax, double ay, double bx, double by) {
+    layer.line(ax, ay, bx, by);
+  });
 }
 
 void drawPolyline(LayerCanvas& silk, const Polyline& line, double dx, double dy) {

@@ -49,9 +49,11 @@ void writeMacros(FILE* file, const ApertureList& list) {
 void writeApertureDefinition(FILE* file, const Aperture& aperture) {
   const int d = aperture.dcode;
   const double w = aperture.sizes[0];
-  const double l = aperture.sizes[1] + aperture.sizes[2];
   const double r = aperture.sizes[3];
-  const bool turned = aperture.orientation != 0;
+  // An aperture's kind is the shape of the pad it flashes.
+  const PadExtent extent = padExtent(static_cast<uint32_t>(aperture.kind), w,
+                                     aperture.sizes[1] + aperture.sizes[2],
+                                     aperture.orientation != 0);
   switch (aperture.kind) {
     case APERTURE_CIRCLE:
       fprintf(file, "%%ADD%2dC,%1.5lf*%%\n", d, w);
@@ -60,14 +62,14 @@ void writeApertureDefinition(FILE* file, const Aperture& aperture) {
       fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, w, w);
       break;
     case APERTURE_RECTANGLE:
-      fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, turned ? w : l, turned ? l : w);
+      fprintf(file, "%%ADD%2dR,%1.5lfX%1.5lf*%%\n", d, extent.across, extent.up);
       break;
     case APERTURE_ROUNDED_RECTANGLE:
-      fprintf(file, "%%ADD%2dRNDREC,%1.5lfX%1.5lfX%1.5lf*%%\n", d, (turned ? w : l) / 2,
-              (turned ? l : w) / 2, r);
+      fprintf(file, "%%ADD%2dRNDREC,%1.5lfX%1.5lfX%1.5lf*%%\n", d, extent.across / 2,
+              extent.up / 2, r);
       break;
     case APERTURE_OBROUND:
-      fprintf(file, "%%ADD%2dO,%1.5lfX%1.5lf*%%\n", d, turned ? w : l, turned ? l : w);
+      fprintf(file, "%%ADD%2dO,%1.5lfX%1.5lf*%%\n", d, extent.across, extent.up);
       break;
     case APERTURE_OCTAGON:
       // The octagon is given across its flats; the aperture wants the
@@ -111,8 +113,11 @@ LayerFilesMade openLayerFiles(PlotState& plot) {
     if (plot.apertureLists[layer].entries.empty()) continue;
     std::string path = layerFilePath(plot, layer);
     // The layer takes its name only once it is complete: a failed plot
-    // leaves the layer files of an earlier one as they were.
-    auto output = std::make_unique<platform::ReplacingFile>(path);
+    // leaves the layer files of an earlier one as they were (but where the
+    // folder takes no new file, an earlier one is written in place).
+    auto output = std::make_unique<platform::ReplacingFile>(
+        path, platform::ReplacingFile::Mode::Text,
+        platform::ReplacingFile::InPlace::WhenFolderRefuses);
     platform::File opened = output->takeStream();
     if (!opened) {
       out("\nUnable to create %s !\n", path.c_str());
@@ -185,9 +190,12 @@ long writeGerberHeader(PlotState& plot, FILE* file, const std::string& title) {
 }
 
 bool rewriteCoordinateFormat(FILE* file, long offset, int integerDigits) {
-  if (offset < 0 || fseek(file, offset, SEEK_SET) != 0) return false;
+  // Back to the end afterwards: that is where the file ends, also for one
+  // written over an older and longer file.
+  const long end = ftell(file);
+  if (offset < 0 || end < 0 || fseek(file, offset, SEEK_SET) != 0) return false;
   writeCoordinateFormat(file, integerDigits);
-  return fflush(file) == 0 && ferror(file) == 0;
+  return fseek(file, end, SEEK_SET) == 0 && fflush(file) == 0 && ferror(file) == 0;
 }
 
 std::string formatPlotTime(const struct tm& t) {

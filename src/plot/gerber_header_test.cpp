@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -119,6 +120,26 @@ TEST(GerberHeader, VersionMatchesTheBanner) {
       " at \\d{1,2}:\\d\\d:\\d\\d[ap]m on [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d, \\d{4} \\*\n\n"
       "%FSLAX26Y26\\*%\n%MOIN\\*%\n\n");
   EXPECT_TRUE(std::regex_match(text, header)) << text;
+}
+
+// The format is written again over its place in the header, and the file
+// goes on (and ends, for one written over a longer file) after the drawing.
+TEST(GerberHeader, RewrittenFormatLeavesTheStreamAtTheEnd) {
+  PlotState plot;
+  plot.coordinateIntegerDigits = 2;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(tmpfile(), fclose);
+  ASSERT_TRUE(file);
+  const long offset = writeGerberHeader(plot, file.get(), "Top Layer");
+  fputs("X100Y100D03*\n", file.get());
+  const long end = ftell(file.get());
+  ASSERT_TRUE(rewriteCoordinateFormat(file.get(), offset, 4));
+  EXPECT_EQ(ftell(file.get()), end);
+  fputs("M02*\n", file.get());
+  rewind(file.get());
+  std::string text;
+  for (int c; (c = fgetc(file.get())) != EOF;) text += static_cast<char>(c);
+  EXPECT_NE(text.find("%FSLAX46Y46*%\n%MOIN*%\n\nX100Y100D03*\nM02*\n"), std::string::npos)
+      << text;
 }
 
 TEST(LayerFilePath, BaseNameIsCutAtTheLastDot) {

@@ -10,6 +10,7 @@
 
 #include "library/console.h"
 #include "library/name_match.h"
+#include "library/text_encoding.h"
 #include "platform/ascii.h"
 #include "plot/aperture_table.h"
 #include "plot/footprint_render.h"
@@ -134,6 +135,24 @@ int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const
   return placedCount;
 }
 
+// A plot with nothing to draw names the footprints it left out for their
+// sizes, as the drawing pass would have: otherwise "Nothing to plot" would
+// not say why. (Those with data errors are passed over without a word, as
+// a plot of nothing always has.)
+void reportInvalidSizes(const Library& library, const Words& words, size_t firstPattern) {
+  bool any = false;
+  for (size_t p = firstPattern; p < words.size(); ++p) {
+    for (const auto& footprint : library.footprints) {
+      if (footprint->errorCount != 0 || !matchName(footprint->name, words[p])) continue;
+      const std::string invalid = invalidPlotSize(*footprint);
+      if (invalid.empty()) continue;
+      if (!any) out("\n");
+      any = true;
+      out("  %-20s -- invalid %s, skipped --\n", footprint->name.c_str(), invalid.c_str());
+    }
+  }
+}
+
 void startPlacing(PlotState& plot, const Library& library) {
   resetLayoutForPlacing(plot.layout);
   resetPlotCounts(plot, library);
@@ -228,16 +247,26 @@ bool nothingToPlot(const PlotState& plot) {
   return true;
 }
 
+// No layer file may replace the library or a file the session reads.
+bool layerFilesAllowed(const PlotState& plot, const Session& session) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    if (plot.apertureLists[layer].entries.empty()) continue;
+    if (refuseHeldFile(session, layerFilePath(plot, layer))) return false;
+  }
+  return true;
+}
+
 void runPlot(PlotState& plot, Session& session, const Words& words) {
   const size_t firstPattern = preparePlot(plot, session, words);
   if (firstPattern > words.size()) return;
   const Library& library = session.openLibrary;
-  if (aperturesFit(plot)) {
+  if (aperturesFit(plot) && layerFilesAllowed(plot, session)) {
     const LayerFilesMade files = openLayerFiles(plot);
     settleCoordinateFormat(plot, files, library, words, firstPattern);
     writeLayerHeaders(plot);
     startPlacing(plot, library);
     if (files.created == 0 && files.failed == 0) {
+      reportInvalidSizes(library, words, firstPattern);
       out("\n  Nothing to plot...");
     } else if (files.failed > 0) {
       out("Plot aborted\n");
@@ -257,8 +286,10 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
 // The hover title of a footprint in the picture: its label, its
 // description and its pins.
 std::string cellTitle(const Footprint& footprint, int plotCount) {
-  std::string title = footprintLabel(footprint, plotCount);
-  if (!footprint.description.empty()) title += " - " + footprint.description;
+  // Each text is decoded by itself, so a name and a description stored in
+  // different encodings both read right.
+  std::string title = textToUtf8(footprintLabel(footprint, plotCount));
+  if (!footprint.description.empty()) title += " - " + textToUtf8(footprint.description);
   const uint32_t pins = footprint.pinCount();
   title += ", " + std::to_string(pins) + (pins == 1 ? " pin" : " pins");
   return title;
@@ -290,9 +321,12 @@ void runView(PlotState& plot, Session& session, const Words& words) {
   const Library& library = session.openLibrary;
   if (!aperturesFit(plot)) return;
   if (nothingToPlot(plot)) {
+    reportInvalidSizes(library, words, firstPattern);
     out("\n  Nothing to plot...");
     return;
   }
+  const std::string path = viewFilePath(plot);
+  if (refuseHeldFile(session, path)) return;
   startPlacing(plot, library);
   out("\n");
   SvgCanvas svg;
@@ -306,7 +340,6 @@ void runView(PlotState& plot, Session& session, const Words& words) {
     svg.addCell({cell.x, cell.y - CELL_LABEL_DEPTH, cell.x + cell.width, cell.y + height,
                  cellTitle(footprint, copies[cell.footprint]++)});
   }
-  const std::string path = viewFilePath(plot);
   if (writeViewFile(svg, path, "Library: " + plot.libraryFileName)) {
     out("  %s written, %d footprint%s drawn\n", path.c_str(), drawn, drawn == 1 ? "" : "s");
   }

@@ -11,6 +11,7 @@
 
 #include "font/stroke_font.h"
 #include "library/footprint.h"
+#include "library/pad_geometry.h"
 #include "platform/platform.h"
 
 enum PlotLayer : int {
@@ -39,9 +40,6 @@ enum ApertureKind : int {
   APERTURE_DEFAULT_GLUE = 15
 };
 
-// An octagon aperture is given across its flats; its corners lie on a circle
-// this much wider (1 / cos 22.5 degrees).
-constexpr double OCTAGON_CORNER_FACTOR = 1.0823922;
 
 constexpr int FIRST_DCODE = 10;
 constexpr int LAST_DCODE = 999;

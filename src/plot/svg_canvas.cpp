@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "library/text_encoding.h"
+
 namespace {
 
 // Thin lines of the marker apertures (centroid, angle pointer, glue spots),
@@ -96,28 +98,6 @@ double flashReach(const Aperture& aperture) {
   }
 }
 
-bool isValidUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t follow = 0;
-    if (c >= 0xF0 && c <= 0xF4) {
-      follow = 3;
-    } else if (c >= 0xE0) {
-      follow = 2;
-    } else if (c >= 0xC2) {
-      follow = 1;
-    } else if (c >= 0x80) {
-      return false;
-    }
-    if (c > 0xF4 || i + follow >= text.size() + (follow == 0 ? 1 : 0)) return false;
-    for (size_t k = 1; k <= follow; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += follow + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 const char* const SVG_BOARD_COLOUR = "#12202a";
@@ -173,9 +153,8 @@ std::string svgNumber(double value) {
 }
 
 std::string xmlText(const std::string& text) {
-  const bool utf8 = isValidUtf8(text);
   std::string out;
-  for (char ch : text) {
+  for (char ch : textToUtf8(text)) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c == '&') {
       out += "&amp;";
@@ -187,10 +166,6 @@ std::string xmlText(const std::string& text) {
       out += "&quot;";
     } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
       out += '?';
-    } else if (c >= 0x80 && !utf8) {
-      char ref[12];
-      snprintf(ref, sizeof ref, "&#x%X;", c);
-      out += ref;
     } else {
       out += ch;
     }
@@ -265,9 +240,10 @@ void SvgLayer::flash(double x, double y) {
   endPath();
   const Aperture& a = aperture_;
   const double w = a.sizes[0];
-  const double l = a.sizes[1] + a.sizes[2];
-  const bool turned = a.orientation != 0;
-  const double across = turned ? w : l, up = turned ? l : w;
+  // An aperture's kind is the shape of the pad it flashes.
+  const PadExtent extent =
+      padExtent(static_cast<uint32_t>(a.kind), w, a.sizes[1] + a.sizes[2], a.orientation != 0);
+  const double across = extent.across, up = extent.up;
   switch (a.kind) {
     case APERTURE_CIRCLE: text_ += circle(x, y, w); break;
     case APERTURE_SQUARE: text_ += centredRect(x, y, w, w); break;

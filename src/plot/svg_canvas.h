@@ -76,8 +76,8 @@ const char* svgLayerColour(int plotLayer);
 // The board colour behind the layers; the holes are drawn in it.
 extern const char* const SVG_BOARD_COLOUR;
 
-// `text` as XML character data: markup characters escaped, bytes that are
-// not UTF-8 read as Latin-1, control characters XML cannot carry as '?'.
+// `text` as XML character data: decoded to UTF-8 by textToUtf8's rule, markup
+// characters escaped, control characters XML cannot carry as '?'.
 std::string xmlText(const std::string& text);
 // A number of the picture: at most six decimals, as the Gerber coordinates,
 // without trailing zeros.

@@ -27,10 +27,10 @@ TEST(SvgCanvas, NumbersAreWholeMillionthsWithoutTrailingZeros) {
 TEST(SvgCanvas, TextIsEscapedForXml) {
   EXPECT_EQ(xmlText("a<b>&\"c\""), "a&lt;b&gt;&amp;&quot;c&quot;");
   EXPECT_EQ(xmlText("tab\there\x01\x7f"), "tab\there??");
-  // UTF-8 stays; other bytes are read as Latin-1.
+  // UTF-8 stays; a text that is not UTF-8 is read as Windows-1252.
   EXPECT_EQ(xmlText("\xc2\xb5m"), "\xc2\xb5m");
-  EXPECT_EQ(xmlText("\xb5m"), "&#xB5;m");
-  EXPECT_EQ(xmlText("\xe2\x82"), "&#xE2;&#x82;");
+  EXPECT_EQ(xmlText("\xb5m \x80"), "\xc2\xb5m \xe2\x82\xac");
+  EXPECT_EQ(xmlText("\xe2\x82"), "\xc3\xa2\xe2\x80\x9a");
 }
 
 // Each aperture kind flashes as its outline, centred at the flash, y turned

@@ -71,3 +71,18 @@ bool libraryNamesFit(const std::string& path);
 // Sets libraryFileName and libraryDirectory from a library path (as start-up
 // and Open do). Texts longer than their 127-character fields are cut there.
 void setLibraryNames(Session& session, const std::string& path);
+
+// The backup a plain Save keeps of the library file at `libraryPath`: beside
+// the file a symbolic link names, with ".bak" added.
+std::string libraryBackupPath(const std::string& libraryPath);
+
+// What the file at `path` is to the session when it is one that no output
+// may replace: the open library, its backup, the script being run or a list
+// a running For block reads ("the open library", ...). The files are told
+// by identity, whatever names or links lead to them. Empty for any other
+// file, and for a path where nothing stands.
+std::string heldFileRole(const Session& session, const std::string& path);
+
+// Says so and returns true when `path` is such a file: the command then
+// writes nothing.
+bool refuseHeldFile(const Session& session, const std::string& path);

@@ -9,6 +9,9 @@
 // Exit statuses of check mode (usage errors end with 1 through usageExit).
 constexpr int CHECK_PASSED = 0;
 constexpr int CHECK_FAILED = 2;
+// The report could not be written whole (standard output failed on a write
+// or on its close: a full disk, a failing device).
+constexpr int CHECK_OUTPUT_FAILED = 3;
 
 // Whether the switches at the front of the command line (the words up to the
 // first that does not begin with "-") include -C.

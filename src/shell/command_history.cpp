@@ -65,7 +65,8 @@ bool CommandHistory::add(const std::string& line) {
   haveLast_ = true;
   if (path_.empty()) return true;
   platform::makeDirectories(platform::directoryPart(path_));
-  platform::File file = platform::openText(path_, "a");
+  // What was typed is for the user's eyes alone, as shells keep it.
+  platform::File file = platform::openPrivateAppend(path_);
   if (!file) return true;
   bool written = fprintf(file.get(), "%s\n", line.c_str()) >= 0;
   if (platform::closeFile(file) && written) ++linesInFile_;
@@ -74,22 +75,21 @@ bool CommandHistory::add(const std::string& line) {
 }
 
 // Rewrites the file with its last `limit` lines (another run may have added
-// some since it was read) through a temporary file beside it, so that it is
-// never seen half written.
+// some since it was read) through the atomic replace: a file with a unique
+// name beside it (beside the file a symbolic link names, so the link stays
+// a link) takes its name once complete, so it is never seen half written.
 void CommandHistory::trimFile() {
   std::vector<std::string> lines;
   size_t total = 0;
   if (!readLastLines(path_, limit_, lines, total)) return;
-  const std::string temporary = path_ + ".new";
-  platform::File file = platform::openText(temporary, "w");
+  platform::ReplacingFile replacement(path_);
+  platform::File file = replacement.takeStream();
   if (!file) return;
   bool written = true;
   for (const std::string& line : lines) {
     written = written && fprintf(file.get(), "%s\n", line.c_str()) >= 0;
   }
-  if (!platform::closeFile(file) || !written || rename(temporary.c_str(), path_.c_str()) != 0) {
-    remove(temporary.c_str());
-    return;
-  }
+  if (!written) return;  // the replacement is abandoned, the file stays
+  if (!replacement.finish(file) || !replacement.putInPlace()) return;
   linesInFile_ = lines.size();
 }

@@ -1,7 +1,11 @@
 #include "shell/command_history.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -74,6 +78,68 @@ TEST(CommandHistory, CutBackToTheLimit) {
   history.add("7");
   EXPECT_EQ(fileText(path), "6\nother\n7\n");
   EXPECT_FALSE(test_support::exists(path + ".new"));
+}
+
+// The names in a folder, "." and ".." left out.
+Lines folderNames(const std::string& folder) {
+  Lines names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What was typed is private, as shells keep it; a history kept as a
+// symbolic link (as dotfile managers do) stays one when it is cut back,
+// and the cutting writes through no name another file could stand under.
+TEST(CommandHistory, PrivateFileLinkKeptAndNoFixedTemporaryName) {
+  test_support::ScratchDirectory scratch("history", test_support::ScratchDirectory::Stay);
+  ASSERT_TRUE(scratch.ready());
+  const mode_t previousMask = umask(022);
+
+  const std::string fresh = scratch.path() + "/state/kestrin/history";
+  CommandHistory created(fresh);
+  created.add("list");
+  EXPECT_EQ(modeOf(fresh), 0600u);
+
+  ASSERT_EQ(mkdir((scratch.path() + "/dotfiles").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((scratch.path() + "/home").c_str(), 0700), 0);
+  const std::string target = scratch.path() + "/dotfiles/history";
+  test_support::writeFile(target, "1\n2\n3\n4\n5\n");
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  const std::string link = scratch.path() + "/home/history";
+  ASSERT_EQ(symlink("../dotfiles/history", link.c_str()), 0);
+  // A file another user set up under the name a fixed temporary file
+  // would have, beside the link and beside its target.
+  test_support::writeFile(scratch.path() + "/victim", "not the history\n");
+  ASSERT_EQ(symlink("../victim", (link + ".new").c_str()), 0);
+  ASSERT_EQ(symlink("../victim", (target + ".new").c_str()), 0);
+
+  CommandHistory history(link, 3);
+  EXPECT_EQ(history.load(), (Lines{"3", "4", "5"}));
+  history.add("6");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(fileText(target), "4\n5\n6\n");
+  EXPECT_EQ(modeOf(target), 0600u);
+  EXPECT_EQ(fileText(scratch.path() + "/victim"), "not the history\n");
+  EXPECT_EQ(folderNames(scratch.path() + "/dotfiles"), (Lines{"history", "history.new"}));
+  EXPECT_EQ(folderNames(scratch.path() + "/home"), (Lines{"history", "history.new"}));
+  // The next line goes to the trimmed file, through the link.
+  history.add("7");
+  EXPECT_EQ(fileText(target), "5\n6\n7\n");
+  umask(previousMask);
 }
 
 TEST(CommandHistory, FilesThatCannotBeUsedAreLeftAlone) {

@@ -1,6 +1,7 @@
 #include "shell/interpreter.h"
 
 #include <cstdio>
+#include <new>
 
 #include "library/console.h"
 #include "shell/block_capture.h"
@@ -27,10 +28,20 @@ void runCommandLine(Session& session, const std::string& line) {
     out("\n   %s ?", words[0].c_str());
     return;
   }
-  found->run(session, words);
+  runCommand(session, *found, words);
 }
 
 }  // namespace
+
+void runCommand(Session& session, const Command& command, Words& words) {
+  try {
+    command.run(session, words);
+  } catch (const std::bad_alloc&) {
+    // What the command had not finished is dropped; the session and its
+    // library go on.
+    out("\n  Out of memory, command abandoned\n");
+  }
+}
 
 void connectSession(Session& session) {
   if (!session.confirm) {

@@ -18,5 +18,10 @@ void connectSession(Session& session);
 using LineFilter = std::function<bool(Session& session, const std::string& line)>;
 void runSession(Session& session, const LineFilter& admit = nullptr);
 
+struct Command;
+// Runs one command of the table. Memory exhaustion inside it ends the
+// command, not the program: the command is reported abandoned.
+void runCommand(Session& session, const Command& command, Words& words);
+
 // Splits a command line into at most 257 words.
 Words splitArguments(const std::string& line);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
+#include "shell/command_table.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -17,6 +19,19 @@ std::string sessionAt(const std::string& typed, Session& session) {
   std::string printed = test_support::captured([&] { runSession(session); });
   session.keyboard = nullptr;
   return printed;
+}
+
+TEST(RunSession, MemoryExhaustionEndsTheCommandNotTheSession) {
+  Command greedy{"Greedy", {"GR"}, {}, [](Session&, Words&) { throw std::bad_alloc(); }};
+  Session session;
+  test_support::addFootprint(session.openLibrary, "R1");
+  session.openLibrary.changed = 1;
+  Words words = {"Greedy"};
+  std::string printed;
+  EXPECT_NO_THROW(printed = test_support::captured([&] { runCommand(session, greedy, words); }));
+  EXPECT_EQ(printed, "\n  Out of memory, command abandoned\n");
+  EXPECT_EQ(session.openLibrary.count(), 1u);
+  EXPECT_TRUE(session.openLibrary.changed);
 }
 
 TEST(RunSession, QuitEndsTheLoopAndReturns) {

@@ -133,7 +133,9 @@ bool nextCommandLine(Session& session, std::string& line) {
   if (!haveLine && !readKeyboardLine(session, keyboardPrompt(session), true, line, &cut)) {
     return false;
   }
-  if (cut) out("\n  Line longer than %zu characters, the rest was dropped", MAX_LINE_LENGTH);
+  // On a line of its own: what the command prints next need not begin with
+  // a line break (Plot's file lines do not).
+  if (cut) out("\n  Line longer than %zu characters, the rest was dropped\n", MAX_LINE_LENGTH);
   cutAtLineEnd(line);
   if (session.blockCapture && session.scriptRunning()) out("\nScriptBuild> %s", line.c_str());
   return true;

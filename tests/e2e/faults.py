@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end checks of the faults a user meets outside the program: a kill
 in the middle of a Save, a full disk, termination signals, a second instance
-in the same folder. Each scenario runs the real binary in fresh folders.
+in the same folder, a folder the user may not write. Each scenario runs the real binary in fresh folders.
 
   faults.py --binary build/kestrin --font tests/e2e/font.xml SCENARIO
   faults.py --wine --binary build-win/kestrin.exe --font tests/e2e/font.xml two_instances
@@ -397,7 +397,117 @@ def disk_full(options, work):
         subprocess.run(["umount", disk])
 
 
-SCENARIOS = {f.__name__: f for f in (sigkill_mid_save, signals, two_instances, disk_full)}
+NOBODY = 65534
+FIXTURES = os.path.join(HERE, "fixtures")
+
+
+def without_plot_time(data):
+    """A layer file without its clock time (the second line)."""
+    lines = data.split(b"\n")
+    return b"\n".join(lines[:1] + lines[2:])
+
+
+def unwritable_folder(options, work):
+    """A folder of mode 0555 holding files the user may write: Plot writes
+    its layer files and Save As an existing file in place, cut to their new
+    length; where the file may not be written either, Save As says why
+    before it asks anything; a plain Save, which needs new names for the
+    backup, says that nothing was saved and touches nothing. Mode bits do
+    not stop root, so the program runs as the user nobody, from a copy
+    that user can reach."""
+    if os.geteuid() != 0:
+        print("SKIPPED: needs root, to give the files to another user and run as that user")
+        return SKIPPED
+    setpriv = shutil.which("setpriv")
+    check(setpriv is not None, "setpriv (Debian package util-linux) is missing")
+    os.chmod(work, 0o755)
+    parent = os.path.dirname(work)
+    while True:
+        check(os.stat(parent).st_mode & 0o001, "the user nobody cannot reach %s, which holds the "
+              "test's folder: set TMPDIR to a folder every user may pass" % parent)
+        if parent == os.path.dirname(parent):
+            break
+        parent = os.path.dirname(parent)
+    binary = os.path.join(work, "kestrin")
+    shutil.copy(options.binary, binary)
+    os.chmod(binary, 0o755)
+    library = read(os.path.join(FIXTURES, "r1_c1_pads.fpl"))
+    commands = "Plot\nRen R1 R9\nSave %s\nQuit\n"
+
+    # What the same commands write in a folder that may be written.
+    reference = os.path.join(work, "reference")
+    os.mkdir(reference)
+    with open(os.path.join(reference, "lib.fpl"), "wb") as f:
+        f.write(library)
+    result = run_once(options, reference, ["lib"], commands % "other")
+    check(b"save complete" in result.stdout, "the reference save failed: %r" % result.stdout)
+    layers = sorted(n for n in os.listdir(reference) if n.endswith(".gbr"))
+    check(layers, "the reference plot made no layer file")
+    expected = {n: read(os.path.join(reference, n)) for n in layers + ["other.fpl"]}
+
+    shelf = os.path.join(work, "shelf")
+    here = os.path.join(work, "here")  # the work files go here
+    os.mkdir(shelf)
+    os.mkdir(here)
+    os.chown(here, NOBODY, NOBODY)
+    # Longer than what replaces them: the files must be cut to the new data.
+    files = {"lib.fpl": library, "other.fpl": b"earlier library\n" * 20000}
+    for name in layers:
+        files[name] = b"earlier plot\n" * 20000
+    for name, data in files.items():
+        with open(os.path.join(shelf, name), "wb") as f:
+            f.write(data)
+        os.chown(os.path.join(shelf, name), NOBODY, NOBODY)
+    # Root's file, which nobody may not write, though its mode has the
+    # owner's write bit (so it is not read-only).
+    with open(os.path.join(shelf, "theirs.fpl"), "wb") as f:
+        f.write(b"not nobody's\n")
+    os.chmod(shelf, 0o555)
+
+    env = dict(os.environ, GorvexFont=options.font_dir, TZ="UTC", LC_ALL="C")
+    stdin = ("Plot\nRen R1 R9\nSave\nSave %s\nSave %s\nSave %s\ny\nQuit\n" %
+             tuple(os.path.join(shelf, n) for n in ("theirs", "new", "other")))
+    run = subprocess.run([setpriv, "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                          binary, os.path.join(shelf, "lib")],
+                         cwd=here, env=env, input=stdin.encode(), stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, timeout=120)
+    out = run.stdout.decode("latin-1")
+    check(run.returncode == 0, "status %d: %r %r" % (run.returncode, out, run.stderr))
+    replies = out.split("Cmd> ")[1:]
+    check(len(replies) == 7, "not one reply per command: %r" % out)
+    plot, _, save, theirs, new, other, _ = replies
+    check("Unable to create" not in plot and "Plot aborted" not in plot and
+          "C1                   plotted" in plot, "the plot did not write its layer files: %r" % plot)
+    # The plain Save needs the folder for its backup: nothing changes, and
+    # the message says so (rather than "Open failed!", which would mean
+    # that the library file had become the backup).
+    check(save == "\n  Can't create the new file beside %s (Permission denied): nothing saved, "
+          "lib.fpl is as it was\n\n\n" % os.path.join(shelf, "lib.fpl"),
+          "the plain Save: %r" % save)
+    # Said before any question is asked.
+    check(theirs == "\n  %s exists and can't be written (Permission denied), can't replace\n\n\n"
+          % os.path.join(shelf, "theirs.fpl"), "Save As onto root's file: %r" % theirs)
+    check(new == "\n  Open failed!\n\n", "Save As of a new file in the folder: %r" % new)
+    check(other == "\n  (Y/N) %s exists, replace? \n  save complete\n\n\n"
+          % os.path.join(shelf, "other.fpl"), "Save As over the writable file: %r" % other)
+
+    after = {n: read(os.path.join(shelf, n)) for n in os.listdir(shelf)}
+    check(sorted(after) == sorted(list(files) + ["theirs.fpl"]),
+          "files made or removed in the folder: %s" % sorted(after))
+    check(after["lib.fpl"] == library, "the plain Save changed the library file")
+    check(after["theirs.fpl"] == b"not nobody's\n", "root's file was changed")
+    check(after["other.fpl"] == expected["other.fpl"],
+          "Save As did not write the library whole in place")
+    for name in layers:
+        check(without_plot_time(after[name]) == without_plot_time(expected[name]),
+              "%s is not the plot written in place" % name)
+    check(os.listdir(here) == [], "left in the working folder: %s" % os.listdir(here))
+    os.chmod(shelf, 0o755)
+    return 0
+
+
+SCENARIOS = {f.__name__: f for f in (sigkill_mid_save, signals, two_instances, disk_full,
+                                     unwritable_folder)}
 
 
 def main():

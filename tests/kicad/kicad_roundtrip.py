@@ -216,7 +216,14 @@ def check_footprint(entry, fp, problems):
             p = holders[0]
             code, sx, sy, radius = kicad_picture(p)
             m = margin_of(p)
-            grown = (code, sx + 2 * m, sy + 2 * m, radius + m if code == 4 else 0)
+            # KiCad's drawing of a margin: a rectangle grows with rounded
+            # corners, a chamfered pad grows or shrinks with rounded chamfers.
+            if code in (2, 3) and m > 0:
+                grown = (4, sx + 2 * m, sy + 2 * m, m)
+            elif code == 6 and m != 0:
+                grown = (-1, sx + 2 * m, sy + 2 * m, 0)
+            else:
+                grown = (code, sx + 2 * m, sy + 2 * m, radius + m if code == 4 else 0)
             if not same_picture(picture(opening), grown):
                 report("pin %s: opening on %s is %s, not %s" % (pin["name"], layer, grown,
                                                                 picture(opening)))
@@ -224,17 +231,28 @@ def check_footprint(entry, fp, problems):
     if len(copper_pads) != expected_pad_count:
         report("%d copper pads, expected %d" % (len(copper_pads), expected_pad_count))
 
+    # Free texts on the silkscreen; KiCad's library convention adds a
+    # ${REFERENCE} text on F.Fab where the reference stands, and puts the
+    # value (the footprint's name) on F.Fab.
     texts = [g for g in fp.GraphicalItems() if g.GetClass() == "MTEXT"]
-    got = sorted((t.GetText(), t.GetPosition().x, t.GetPosition().y, t.GetTextAngleDegrees())
-                 for t in texts)
-    want = sorted((name_of(t["text"]), nm(t["at"][0]), -nm(t["at"][1]), float(t["angle"] % 360))
-                  for t in entry["texts"])
+    got = sorted((t.GetText(), t.GetPosition().x, t.GetPosition().y, t.GetTextAngleDegrees(),
+                  t.GetLayer()) for t in texts)
+    ref_at = (nm(entry["ref"][0]), -nm(entry["ref"][1]))
+    want = sorted([(name_of(t["text"]), nm(t["at"][0]), -nm(t["at"][1]),
+                    float(t["angle"] % 360), pcbnew.F_SilkS) for t in entry["texts"]]
+                  + [("${REFERENCE}", ref_at[0], ref_at[1], float(entry["refAngle"] % 360),
+                      pcbnew.F_Fab)])
     if len(got) != len(want) or any(
             g[0] != w[0] or abs(g[1] - w[1]) > 1 or abs(g[2] - w[2]) > 1 or g[3] != w[3]
-            for g, w in zip(got, want)):
+            or g[4] != w[4] for g, w in zip(got, want)):
         report("texts %s, expected %s" % (got, want))
-    if fp.Reference().GetPosition() != pcbnew.wxPoint(nm(entry["ref"][0]), -nm(entry["ref"][1])):
+    if fp.Reference().GetPosition() != pcbnew.wxPoint(*ref_at):
         report("reference text at %s" % fp.Reference().GetPosition())
+    if fp.Reference().GetLayer() != pcbnew.F_SilkS or fp.Value().GetLayer() != pcbnew.F_Fab:
+        report("reference on layer %d, value on layer %d" % (fp.Reference().GetLayer(),
+                                                            fp.Value().GetLayer()))
+    if fp.Value().GetText() != name_of(entry["name"]):
+        report("value text %r" % fp.Value().GetText())
     glue = [g for g in fp.GraphicalItems()
             if g.GetClass() == "MGRAPHIC" and g.GetLayer() == pcbnew.F_Adhes]
     wanted_glue = len(entry["glue"]) if entry["flags"] & 0x2 else 0
@@ -341,6 +359,68 @@ def compare_pictures(png_a, png_b):
     return int(differ.sum()), int(off_edges.sum()), int(a.sum())
 
 
+OPENINGS = (("TopMask", 1, 0x4, "F_Mask"), ("BottomMask", 5, 0x10, "B_Mask"),
+            ("TopPaste", 2, 0x8, "F_Paste"), ("BottomPaste", 6, 0x20, "B_Paste"))
+
+
+def opening_gerber(cells, slot, flag, target):
+    """The library's mask or paste openings of one side (as Kestrin read
+    them) as Gerber regions at the places of Plot's sheet layout: every pad
+    centred on its pin, its length along the pin's direction."""
+    mm = lambda inches: "%d" % round(inches * 25.4e6)
+    lines = ["%FSLAX46Y46*%", "%MOMM*%", "%LPD*%", "G75*", "%ADD10C,0.001*%", "D10*"]
+
+    def region(points_and_arcs):
+        lines.append("G36*")
+        (x, y), rest = points_and_arcs[0], points_and_arcs[1:]
+        lines.append("X%sY%sD02*" % (mm(x), mm(y)))
+        for step in rest:
+            if len(step) == 2:
+                x, y = step
+                lines.append("G01X%sY%sD01*" % (mm(x), mm(y)))
+            else:  # counter-clockwise arc to (x2, y2) about (cx, cy)
+                x2, y2, cx, cy = step
+                lines.append("G03X%sY%sI%sJ%sD01*" % (mm(x2), mm(y2), mm(cx - x), mm(cy - y)))
+                x, y = x2, y2
+        lines.append("G37*")
+
+    for entry, ox, oy in cells:
+        x0, y0 = ox - entry["selRect"][0], oy - entry["selRect"][1]
+        for pin in entry["pins"]:
+            opening = pin["pads"][slot]
+            if not (pin["flags"] & flag) or not real(opening):
+                continue
+            shape, w = opening["shape"], opening["width"]
+            length = opening["len1"] + opening["len2"] if shape in (3, 4, 5) else w
+            sx, sy = (length, w) if pin["angle"] % 180 == 0 else (w, length)
+            cx, cy = x0 + pin["at"][0], y0 + pin["at"][1]
+            if shape == 6:
+                h = w * (math.sqrt(0.5) - 0.5)
+                r = w / 2
+                region([(cx + r, cy - h), (cx + r, cy + h), (cx + h, cy + r), (cx - h, cy + r),
+                        (cx - r, cy + h), (cx - r, cy - h), (cx - h, cy - r), (cx + h, cy - r),
+                        (cx + r, cy - h)])
+                continue
+            radius = {1: w / 2, 2: 0, 3: 0, 4: opening["radius"], 5: min(sx, sy) / 2}[shape]
+            hx, hy = sx / 2 - radius, sy / 2 - radius
+            path = [(cx + sx / 2, cy - hy), (cx + sx / 2, cy + hy)]
+            for (ex, ey, kx, ky, nx, ny) in (
+                    (cx + hx, cy + sy / 2, cx + hx, cy + hy, cx - hx, cy + sy / 2),
+                    (cx - sx / 2, cy + hy, cx - hx, cy + hy, cx - sx / 2, cy - hy),
+                    (cx - hx, cy - sy / 2, cx - hx, cy - hy, cx + hx, cy - sy / 2),
+                    (cx + sx / 2, cy - hy, cx + hx, cy - hy, None, None)):
+                if radius > 0:
+                    path.append((ex, ey, kx, ky))
+                else:
+                    path.append((ex, ey))
+                if nx is not None:
+                    path.append((nx, ny))
+            region(path)
+    lines.append("M02*")
+    with open(target, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def plot_board(footprints, cells, directory):
     board = pcbnew.BOARD()
     board.SetCopperLayerCount(4)
@@ -371,7 +451,8 @@ def plot_board(footprints, cells, directory):
     options.SetMirror(False)
     files = {}
     for name, layer in (("Top", pcbnew.F_Cu), ("Inner", pcbnew.In1_Cu),
-                        ("Bottom", pcbnew.B_Cu), ("Silk", pcbnew.F_SilkS)):
+                        ("Bottom", pcbnew.B_Cu), ("Silk", pcbnew.F_SilkS)) + tuple(
+                            (o[0], getattr(pcbnew, o[3])) for o in OPENINGS):
         controller.SetLayer(layer)
         controller.OpenPlotfile("kicad_" + name, pcbnew.PLOT_FORMAT_GERBER, name)
         controller.PlotLayer()
@@ -466,6 +547,25 @@ def check_library(args, library_path, work):
         if off_edges != 0 or lit == 0:
             problems.append("%s layer: %d pixels differ off the edges (pictures kept in %s)"
                             % (layer, off_edges, work))
+    # Mask and paste: Plot draws none, so KiCad's plot is compared with the
+    # openings Kestrin read, drawn as exact Gerber regions.
+    opening_pixels = 0
+    for layer, slot, flag, _ in OPENINGS:
+        ours = os.path.join(work, "expected_%s.gbr" % layer)
+        opening_gerber(cells, slot, flag, ours)
+        ours_png = os.path.join(work, "kestrin_%s.png" % layer)
+        theirs_png = os.path.join(work, "kicad_%s.png" % layer)
+        render(ours, ours_png, extent)
+        render(kicad_files[layer], theirs_png, extent)
+        differ, off_edges, lit = compare_pictures(ours_png, theirs_png)
+        print("  %-11s %8d lit pixels, %6d differ along edges, %d elsewhere" % (
+            layer, lit, differ - off_edges, off_edges))
+        opening_pixels += lit
+        if off_edges != 0:
+            problems.append("%s layer: %d pixels differ off the edges (pictures kept in %s)"
+                            % (layer, off_edges, work))
+    if opening_pixels == 0:
+        problems.append("no mask or paste opening drawn")
     return problems
 
 

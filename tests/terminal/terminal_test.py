@@ -197,7 +197,7 @@ def editing(t, work):
 
     # A typed line is cut at 255 characters, as one from a pipe.
     t.command("q" * 300)
-    expect(("\n  Line longer than 255 characters, the rest was dropped\n   %s ?\n\nCmd>"
+    expect(("\n  Line longer than 255 characters, the rest was dropped\n\n   %s ?\n\nCmd>"
             % ("q" * 255)) in t.screen(), "a 300-character line runs as its first 255", t)
     expect(t.screen().count("q ?") == 1, "the rest of the line is not run", t)
     # One of exactly 255 leaves its line end, read as an empty line.

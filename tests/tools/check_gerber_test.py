@@ -42,10 +42,24 @@ def check_without_gerbv():
         if os.geteuid() == 0:
             runs.append((command, 1, "FAILED: Gerber readers missing: gerbv"))
             # The same as the user nobody, with the system's Python (the
-            # one running this may live in root's home).
+            # one running this may live in root's home) and a copy of the
+            # checker in a folder nobody can read: the checkout may be in
+            # root's home too, which no other user may enter.
             system_python = shutil.which("python3", path="/usr/bin:/bin")
+            shared = os.path.join(bin_dir, "shared")
+            os.makedirs(os.path.join(shared, "tools"))
+            shutil.copy(os.path.join(HERE, "check_gerber.py"), os.path.join(shared, "tools"))
+            shutil.copy(os.path.join(os.path.dirname(HERE), "package.json"), shared)
+            shutil.copy(os.path.join(FAULTS, "clean.gbr"), shared)
+            for folder, _, names in os.walk(bin_dir):
+                os.chmod(folder, 0o755)
+                for name in names:
+                    if not os.path.islink(os.path.join(folder, name)):
+                        os.chmod(os.path.join(folder, name), 0o644)
             runs.append(([shutil.which("setpriv"), "--reuid=65534", "--regid=65534",
-                          "--clear-groups", system_python] + command[1:],
+                          "--clear-groups", system_python,
+                          os.path.join(shared, "tools", "check_gerber.py"),
+                          os.path.join(shared, "clean.gbr")],
                          77, "SKIPPED: Gerber files not checked, readers missing: gerbv"))
         else:
             runs.append((command, 77, "SKIPPED: Gerber files not checked, readers missing: gerbv"))
