@@ -79,23 +79,25 @@ struct Shared {
   size_t ahead = 0;    // runs drawn ahead of the writing at most
   std::mutex mutex;
   std::condition_variable changed;
-  // Texts written out, kept with their room for later runs: memory given
-  // back and taken again would cost the threads more than the drawing.
-  std::vector<std::string> spare;
+  // Texts written out, kept with their room for later runs of the same
+  // layer: memory given back and taken again would cost the threads more
+  // than the drawing, and the layers' texts differ much in size.
+  std::vector<std::string> spare[PLOT_LAYER_COUNT];
 };
 
-std::string takeSpare(Shared& shared) {
+std::string takeSpare(Shared& shared, int layer) {
   std::lock_guard<std::mutex> hold(shared.mutex);
-  if (shared.spare.empty()) return std::string();
-  std::string text = std::move(shared.spare.back());
-  shared.spare.pop_back();
+  std::vector<std::string>& spare = shared.spare[layer];
+  if (spare.empty()) return std::string();
+  std::string text = std::move(spare.back());
+  spare.pop_back();
   return text;
 }
 
-void giveSpare(Shared& shared, std::string& text) {
+void giveSpare(Shared& shared, int layer, std::string& text) {
   text.clear();
   std::lock_guard<std::mutex> hold(shared.mutex);
-  shared.spare.push_back(std::move(text));
+  shared.spare[layer].push_back(std::move(text));
 }
 
 void render(const PlotState& plot, Canvas& canvas, const PlotJob& job) {
@@ -108,7 +110,7 @@ void drawRun(Shared& shared, Run& run) {
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     pointers[layer] = &files[layer];
     if (!shared.drawn[layer]) continue;
-    run.layers[layer].text = takeSpare(shared);
+    run.layers[layer].text = takeSpare(shared, layer);
     files[layer].memory = &run.layers[layer].text;
   }
   GerberCanvas canvas(pointers);
@@ -197,10 +199,12 @@ void renderOnLayer(const PlotState& plot, LayerFile& file, int layer, const Plot
   render(plot, canvas, job);
 }
 
-// A text to go to a layer file: from `from` to its end.
+// A text to go to a layer file: from `from` to its end. A run's text is
+// kept for a later run once written.
 struct Piece {
   std::string text;
   size_t from = 0;
+  bool keep = false;
 };
 
 // The writing of one layer file, on a thread of its own while the runs are
@@ -208,6 +212,7 @@ struct Piece {
 // runs only hands their texts over. Only this thread writes to the file
 // until it is done.
 struct LayerWriter {
+  int layer = 0;
   FILE* file = nullptr;
   bool failed = false;  // a write fell short: the file is incomplete
   std::deque<Piece> queue;
@@ -225,7 +230,7 @@ void writePiece(LayerWriter& writer, Shared& shared, Piece& piece) {
       fwrite(piece.text.data() + piece.from, 1, length, writer.file) != length) {
     writer.failed = true;
   }
-  giveSpare(shared, piece.text);
+  if (piece.keep) giveSpare(shared, writer.layer, piece.text);
 }
 
 void writePieces(LayerWriter& writer, Shared& shared) {
@@ -282,7 +287,6 @@ void writeRun(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT], Share
     // The footprints before the one the run's drawing can be taken from are
     // drawn again, from the state the file is in.
     Piece again;
-    again.text = takeSpare(shared);
     LayerFile redrawn;
     redrawn.memory = &again.text;
     setState(redrawn, stateOf(file));
@@ -300,9 +304,10 @@ void writeRun(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT], Share
       Piece taken;
       taken.text = std::move(drawing.text);
       taken.from = drawing.offset[i];
+      taken.keep = true;
       hand(writers.layers[layer], shared, std::move(taken));
     } else {
-      giveSpare(shared, drawing.text);
+      giveSpare(shared, layer, drawing.text);
     }
   }
 }
@@ -356,6 +361,7 @@ void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
     for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
       if (!shared.drawn[layer]) continue;
       LayerWriter& writer = writers.layers[layer];
+      writer.layer = layer;
       flushLayer(files[layer]);
       writer.file = files[layer].file.get();
       writer.failed = files[layer].writeFailed;
