@@ -3,7 +3,11 @@
 # "Plot" of the same selection, both measured in this run, each beyond the
 # load of the same library (a run that only loads it and quits). Reports the
 # median time of each, the median ratio, the picture's size beside the layer
-# files' and the peak memory of each command.
+# files', the page's and its drawings' sizes and the peak memory of each
+# command. Then the page in headless Chromium against a plain page of the
+# same names (bench/view_page_bench.mjs): the time from navigation to the
+# first full view, the time of a search that finds one footprint, and the
+# browser's memory.
 #
 #   bench/view_bench.sh [runs] [footprints]      defaults: 5 runs, 8192 footprints
 set -euo pipefail
@@ -45,7 +49,15 @@ if [[ "$plotted" -ne "$count" ]]; then
   echo "the plot drew $plotted of $count footprints" >&2
   exit 1
 fi
+if ! grep -q "big.html written" view.out; then
+  echo "the view did not write its page:" >&2
+  tail -n 5 view.out >&2
+  exit 1
+fi
 svg_bytes=$(wc -c <big.svg)
+page_bytes=$(wc -c <big.html)
+drawings_bytes=$(cat big_view/*.js | wc -c)
+drawings_files=$(find big_view -name '*.js' | wc -l)
 gerber_bytes=$(cat big_*.gbr | wc -c)
 
 view_times=() plot_times=() ratios=() view_kb=() plot_kb=() load_kb=()
@@ -66,9 +78,13 @@ done
 mb() { echo "scale=1; $1 / 1024" | bc; }
 echo "library: $count footprints, $(wc -c <big.fpl) bytes; $runs runs, medians"
 echo "picture big.svg: $svg_bytes bytes; the six layer files: $gerber_bytes bytes"
+echo "page big.html: $page_bytes bytes; its drawings: $drawings_bytes bytes in $drawings_files files"
 printf 'View beyond the load: %.3f s   Plot beyond the load: %.3f s   ratio View/Plot: %.2f\n' \
   "$(printf '%s\n' "${view_times[@]}" | median)" "$(printf '%s\n' "${plot_times[@]}" | median)" \
   "$(printf '%s\n' "${ratios[@]}" | median)"
 echo "peak memory: load $(mb "$(printf '%s\n' "${load_kb[@]}" | median)") MB," \
   "View $(mb "$(printf '%s\n' "${view_kb[@]}" | median)") MB," \
   "Plot $(mb "$(printf '%s\n' "${plot_kb[@]}" | median)") MB"
+
+# The page in the browser, against a plain page of the same names.
+node "$root/bench/view_page_bench.mjs" "$work/big.html" "$runs"

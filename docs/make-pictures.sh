@@ -17,3 +17,6 @@ gerbv -x png --dpi=300 -b '#ffffff' -f '#000000' "$work/font-sample_Silk.gbr" -o
 # The View of the example library, as headless Chromium shows it.
 /usr/bin/python3 tests/view/view_pictures.py --browser --screenshot docs/view-example.png \
   --binary "$(realpath "$binary")" --font-dir "$PWD/data" examples/parts.fpl >/dev/null
+# View's page of the example library, as it opens and zoomed to a pin.
+(cd "$work" && printf 'view\nquit\n' | GorvexFont="$OLDPWD/data" "$OLDPWD/$binary" parts >/dev/null)
+node tools/view_screenshots.mjs "$work/parts.html" docs/

@@ -111,7 +111,9 @@ if [ ${#absent[@]} -ne 0 ]; then
   exit 1
 fi
 echo "every package is installed: ${packages[*]}"
-# The npm Gerber readers the tests compare, at the versions of the lock file.
+# The npm Gerber readers the tests compare, and puppeteer-core, which drives
+# the system's Chromium in the page tests (it downloads no browser), at the
+# versions of the lock file.
 if ! (cd "$(dirname "$0")/../tests" && npm ci --no-audit --no-fund --loglevel=error); then
   echo "FAILED: npm ci in tests/ could not install the npm packages of tests/package-lock.json"
   exit 1

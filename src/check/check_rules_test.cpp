@@ -11,7 +11,7 @@ TEST(CheckRules, CodesAndNamesAreUniqueAndSelectTheirRule) {
       EXPECT_STRNE(a.code, b.code);
       EXPECT_STRNE(a.name, b.name);
     }
-    for (const std::string word : {std::string(a.code), std::string(a.name)}) {
+    for (const std::string& word : {std::string(a.code), std::string(a.name)}) {
       std::vector<RuleId> rules;
       ASSERT_TRUE(rulesNamed(word, rules)) << word;
       ASSERT_EQ(rules.size(), 1u) << word;

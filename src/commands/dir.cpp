@@ -68,7 +68,7 @@ void listDirectory(Session& session, const std::string& pattern) {
   }
 
   session.dirListStream.reset();
-  session.dirListStream = platform::openText(workFiles().dirList, "w");
+  session.dirListStream = createWorkFile(WorkFile::DirList);
   if (!session.dirListStream) out("\nList Save failed!");
   session.dirListValid = false;
 
@@ -96,7 +96,7 @@ void listDirectory(Session& session, const std::string& pattern) {
     // A list the disk did not take whole would make ForEach skip libraries.
     FILE* list = session.dirListStream.get();
     bool written = fflush(list) == 0 && !ferror(list);
-    written = platform::closeFile(session.dirListStream) && written;
+    written = session.dirListStream.close() && written;
     if (written) {
       session.dirListValid = true;
     } else {

@@ -80,7 +80,7 @@ TEST_F(ListDirectory, ListsEveryMatchButWritesOnlyPlainFiles) {
                 std::string(subSize) + " Dir ");
   EXPECT_EQ(fileText(DIR_LIST_FILE), "\"a.fpl\"\n\"my lib.fpl\"\n");
   EXPECT_TRUE(session_.dirListValid);
-  EXPECT_EQ(session_.dirListStream, nullptr);
+  EXPECT_FALSE(session_.dirListStream);
 }
 
 TEST_F(ListDirectory, DirectoryPrefixLongNamesAndQuotedHeading) {
@@ -164,23 +164,48 @@ TEST_F(ListDirectory, NothingFoundKeepsTheEarlierList) {
 
 TEST_F(ListDirectory, ListThatCannotBeSaved) {
   makeFile("a.fpl", 1, T1);
-  ASSERT_EQ(mkdir(DIR_LIST_FILE, 0755), 0);
+  const std::string pattern = directory_.path() + "/*.fpl";
   session_.dirListValid = true;
-  listDirectory(session_, "*.fpl");
-  EXPECT_EQ(printed(), "\nList Save failed!\n  *.fpl\n"
+  {
+    test_support::RemovedFolder removed;
+    listDirectory(session_, pattern);
+  }
+  EXPECT_EQ(printed(), "\nList Save failed!\n  " + pattern + "\n"
                        "\n    1 a.fpl                            Tue Nov 14 22:13:20 2023         1 ");
   EXPECT_FALSE(session_.dirListValid);
 }
 
 TEST_F(ListDirectory, ListTheDiskDoesNotTake) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   makeFile("a.fpl", 1, T1);
-  ASSERT_EQ(symlink("/dev/full", DIR_LIST_FILE), 0);
-  listDirectory(session_, "*.fpl");
+  {
+    test_support::FileSizeLimit full(0);
+    listDirectory(session_, "*.fpl");
+  }
   EXPECT_EQ(printed(), "\n  *.fpl\n"
                        "\n    1 a.fpl                            Tue Nov 14 22:13:20 2023         1 "
                        "\nList Save failed!");
   EXPECT_FALSE(session_.dirListValid);
+}
+
+// A link under the list's name is never written through, nor removed at
+// the end: the list goes under another name, and For reads that one.
+TEST_F(ListDirectory, ListNeverGoesThroughALinkUnderItsName) {
+  makeFile("a.fpl", 1, T1);
+  test_support::writeFile("outside.txt", "keep me\n");
+  ASSERT_EQ(symlink("outside.txt", DIR_LIST_FILE), 0);
+  listDirectory(session_, "*.fpl");
+  EXPECT_TRUE(session_.dirListValid);
+  EXPECT_NE(workFiles().dirList, DIR_LIST_FILE);
+  EXPECT_EQ(fileText(workFiles().dirList), "\"a.fpl\"\n");
+  platform::File list = openWorkFile(WorkFile::DirList);
+  EXPECT_NE(list, nullptr);
+  list.reset();
+  removeWorkFiles();
+  struct stat st;
+  ASSERT_EQ(lstat(DIR_LIST_FILE, &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(fileText("outside.txt"), "keep me\n");
+  EXPECT_FALSE(test_support::exists(workFiles().dirList));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ int extractFootprintCache(const std::string& projectName) {
     out("\n  ** File \"%s\" not found **\n", path.c_str());
     return -1;
   }
-  platform::File temp = platform::openText(workFiles().tempLibrary, "w");
+  platform::File temp = createWorkFile(WorkFile::TempLibrary);
   if (!temp) {
     out("\n  ** Unable to open temp file **\n");
     return -1;
@@ -172,7 +172,7 @@ int extractFootprintCache(const std::string& projectName) {
     out("\n  ** Unable to write temp file **\n");
   }
   temp.reset();
-  remove(workFiles().tempLibrary.c_str());
+  removeWorkFile(WorkFile::TempLibrary);
   return -1;
 }
 
@@ -183,10 +183,10 @@ void extractCommand(Session& session, Words& words) {
   Library& library = session.openLibrary;
   if (library.changed && !session.confirm("Library changed, replace?")) return;
   if (extractFootprintCache(words[1]) < 0) return;
-  std::string tempPath = workFiles().tempLibrary;
   Library loaded;
-  int result = loadLibrary(tempPath, loaded);
-  remove(workFiles().tempLibrary.c_str());
+  int result = loadOpenedLibrary(openWorkFile(WorkFile::TempLibrary), workFiles().tempLibrary,
+                                 loaded);
+  removeWorkFile(WorkFile::TempLibrary);
   if (result < 0) {
     if (result != LOAD_STOPPED) out("\n  ** Unable to open temp file **\n");
     return;

@@ -95,16 +95,33 @@ TEST_F(ExtractCache, FailuresLeaveNoCacheBehind) {
 
 TEST_F(ExtractCache, CacheThatCannotBeCreatedOrWritten) {
   writeFile("p.fpc", "[footprints]\nname: \"A\"\n[end]\n");
-  ASSERT_EQ(mkdir(TEMP_LIBRARY_FILE, 0755), 0);
-  EXPECT_EQ(extractFootprintCache("p"), -1);
+  {
+    test_support::RemovedFolder removed;
+    EXPECT_EQ(extractFootprintCache(directory_.path() + "/p"), -1);
+  }
   EXPECT_EQ(printed(), "\n  ** Unable to open temp file **\n");
-  ASSERT_EQ(rmdir(TEMP_LIBRARY_FILE), 0);
 
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  ASSERT_EQ(symlink("/dev/full", TEMP_LIBRARY_FILE), 0);
-  EXPECT_EQ(extractFootprintCache("p"), -1);
+  {
+    test_support::FileSizeLimit full(0);
+    EXPECT_EQ(extractFootprintCache("p"), -1);
+  }
   EXPECT_EQ(printed(), "\n  ** Unable to write temp file **\n");
   EXPECT_FALSE(exists(TEMP_LIBRARY_FILE));
+}
+
+// Whatever stands under the temp library's name is never written through
+// or removed: the cache goes under another name.
+TEST_F(ExtractCache, CacheNeverGoesThroughWhatStandsUnderItsName) {
+  writeFile("p.fpc", "[footprints]\nname: \"A\"\n[end]\n");
+  writeFile("outside.fpt", "keep me\n");
+  ASSERT_EQ(symlink("outside.fpt", TEMP_LIBRARY_FILE), 0);
+  EXPECT_EQ(extractFootprintCache("p"), 1);
+  EXPECT_NE(workFiles().tempLibrary, TEMP_LIBRARY_FILE);
+  EXPECT_EQ(fileText(workFiles().tempLibrary), "name: \"A\"\n");
+  removeWorkFiles();
+  EXPECT_EQ(fileText("outside.fpt"), "keep me\n");
+  EXPECT_TRUE(test_support::exists(TEMP_LIBRARY_FILE));
+  EXPECT_FALSE(exists(workFiles().tempLibrary));
 }
 
 }  // namespace

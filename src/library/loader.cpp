@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/name_match.h"
 #include "library/reader.h"
+#include "library/work_files.h"
 #include "platform/platform.h"
-
-namespace {
-// The error list while a load writes it, so that a fatal stop in the middle
-// of a load can close it before the work files are removed.
-platform::File g_openErrorList;
-}  // namespace
-
-void closeOpenErrorList() { g_openErrorList.reset(); }
 
 void addDefaultExtension(std::string& path, const char* extension) {
   if (platform::lastComponent(path).find('.') == std::string::npos) path += extension;
@@ -33,7 +27,7 @@ namespace {
 // them. False when it cannot be opened or read (a directory in its place).
 bool readErrorList(std::string& text) {
   text.clear();
-  platform::File listFile = platform::openText(workFiles().errorList, "r");
+  platform::File listFile = openWorkFile(WorkFile::ErrorList);
   if (!listFile) return false;
   char piece[4096];
   size_t got;
@@ -61,6 +55,12 @@ int loadLibrary(const std::string& path, Library& library, LoadStop onStop,
   return loadOpenLibrary(stream.get(), path, library, onStop, listener, true);
 }
 
+int loadOpenedLibrary(platform::File stream, const std::string& path, Library& library,
+                      LoadStop onStop, LoadListener* listener) {
+  if (!stream || path.size() > MAX_PATH_LENGTH) return -1;
+  return loadOpenLibrary(stream.get(), path, library, onStop, listener, true);
+}
+
 int loadLibraryStream(FILE* input, const std::string& name, Library& library,
                       LoadListener* listener) {
   if (name.size() > MAX_PATH_LENGTH || !input) return -1;
@@ -78,18 +78,21 @@ int loadOpenLibrary(FILE* stream, const std::string& path, Library& library, Loa
   // file that cannot be opened, not as an empty library. The file is read
   // as its lines are used, so it stays open until the reading ends.
   if (!loadLines(load.reader, stream)) return -1;
+  // A work stream, so that a fatal stop in the middle of the load (which
+  // ends the program) closes it before the work files are removed.
+  WorkStream errorList;
   if (listener) {
     load.listener = listener;
     listener->load = &load;
   } else {
-    g_openErrorList = platform::openText(workFiles().errorList, "w");
-    load.errorStream = g_openErrorList.get();
+    errorList = createWorkFile(WorkFile::ErrorList);
+    load.errorStream = errorList.get();
   }
   uint32_t read = readLibrary(load, library);
   if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
-  bool listWritten = static_cast<bool>(g_openErrorList);
-  g_openErrorList.reset();
+  bool listWritten = static_cast<bool>(errorList);
+  errorList.reset();
   // A file that could not be read to its end is not taken for a library
   // that ends there: saving it back would lose the rest.
   if (load.reader.readFailed) {

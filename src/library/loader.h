@@ -32,14 +32,16 @@ constexpr int LOAD_STOPPED = -2;
 int loadLibrary(const std::string& path, Library& library, LoadStop onStop = LoadStop::EndsLoad,
                 LoadListener* listener = nullptr);
 
+// As loadLibrary, on a file already opened for reading; `path` is the name
+// the library and its messages give it.
+int loadOpenedLibrary(platform::File stream, const std::string& path, Library& library,
+                      LoadStop onStop = LoadStop::EndsLoad, LoadListener* listener = nullptr);
+
 // As loadLibrary, from an open stream that the caller keeps and closes (the
 // standard input, say); `name` stands for the file in every message. Only
 // with a listener or for the console: a stop ends this load only.
 int loadLibraryStream(FILE* input, const std::string& name, Library& library,
                       LoadListener* listener);
-
-// Closes the error list of a load that a fatal error stopped.
-void closeOpenErrorList();
 
 // Flags exact and case-only name matches through the load's LibInfo table and
 // sets the library's totals.

@@ -68,6 +68,26 @@ TEST(LoadLibrary, UnopenableFileChangesNothing) {
   }
 }
 
+// Where no error list can be made, the messages are shown as the load meets
+// them, and the list that was not made gets no heading.
+TEST(LoadLibrary, ErrorListThatCannotBeMade) {
+  ScratchDirectory directory("loader");
+  writeFile("lib.fpl", "name: \"W\"\nunits: MIL\n  ref_text: 10 0 0 0 6\n");
+  const std::string path = directory.path() + "/lib.fpl";
+  Library library;
+  std::string printed;
+  {
+    test_support::RemovedFolder removed;
+    printed = test_support::captured([&] { EXPECT_EQ(loadLibrary(path, library), 1); });
+  }
+  EXPECT_NE(printed.find("\"W\" Warning: Ref text stroke is over half the height"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(library.warningCount, 1u);
+  EXPECT_FALSE(library.errorListMade);
+  EXPECT_EQ(test_support::captured([&] { printErrorList(library); }), "");
+}
+
 TEST(LoadLibrary, EmptyFileKeepsPathAndAttributesAndResetsTotals) {
   ScratchDirectory directory("loader");
   ASSERT_EQ(mkdir("sub", 0755), 0);

@@ -60,6 +60,7 @@ struct Part {
 };
 
 struct Shared {
+  FILE* original = nullptr;  // the stream the load reads, which every thread opens again
   std::string path;
   size_t heapPerThread = 0;
   std::deque<Part> parts;
@@ -132,7 +133,7 @@ void readParts(Shared& shared) {
     std::unique_lock<std::mutex> hold(shared.mutex);
     shared.start.wait(hold, [&shared] { return shared.started; });
   }
-  platform::File stream = platform::openReadableText(shared.path);
+  platform::File stream = platform::reopenForReading(shared.original, shared.path);
   LineReader reader;
   reader.blockSize = PART_BLOCK;
   for (;;) {
@@ -207,7 +208,10 @@ ReadAheadSettings setReadAheadSettings(const ReadAheadSettings& settings) {
 bool readLibraryAhead(LoadState& load, Library& library, uint64_t& next) {
   const ReadAheadSettings settings = g_settings;
   if (!platform::textReadsAsBytes() || load.held) return false;
-  platform::File stream = platform::openReadableText(load.loadFileName);
+  // The file the load has open, opened again: never another one that has
+  // its name now, nor a stream that has none.
+  FILE* const original = load.reader.source;
+  platform::File stream = platform::reopenForReading(original, load.loadFileName);
   if (!stream) return false;
   const int64_t size = platform::streamFileSize(stream.get());
   if (size < 0 || static_cast<uint64_t>(size) < settings.fromBytes) return false;
@@ -225,6 +229,7 @@ bool readLibraryAhead(LoadState& load, Library& library, uint64_t& next) {
 
   Shared shared;
   shared.path = load.loadFileName;
+  shared.original = original;
   // The footprints take about one and a half times the bytes of their text.
   shared.heapPerThread =
       static_cast<size_t>(std::min<uint64_t>(fileSize / threads * 2, MAX_HEAP_PER_THREAD));

@@ -25,8 +25,10 @@ struct ReadAheadSettings {
 // For tests: the settings every later load uses. Returns the ones replaced.
 ReadAheadSettings setReadAheadSettings(const ReadAheadSettings& settings);
 
-// Reads `load.loadFileName` into `library` (which is empty) on several
-// threads when the file is large enough and the machine has the processors;
+// Reads the file the load has open (`load.reader.source`, which each thread
+// opens again through `load.loadFileName`, only when that names the very
+// same file) into `library` (which is empty) on several threads when the
+// file is large enough and the machine has the processors;
 // the footprint limit and a load-stopping error end it as they end a reading
 // from start to end. Sets `next` to the offset of the footprint that follows
 // the last one read (NO_FOOTPRINT for none) and returns true; returns false,

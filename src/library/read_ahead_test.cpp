@@ -241,7 +241,6 @@ TEST(ReadAhead, FatalStopOnAThreadReadingAheadIsMadeInItsTurn) {
     } catch (const FatalStop& stop) {
       codes[run] = stop.code;
     }
-    closeOpenErrorList();
     lists[run] = fileText(ERROR_LIST_FILE);
     consoles[run] = console.text();
   }
@@ -251,4 +250,25 @@ TEST(ReadAhead, FatalStopOnAThreadReadingAheadIsMadeInItsTurn) {
   EXPECT_EQ(codes[1], codes[0]);
   EXPECT_EQ(lists[1], lists[0]);
   EXPECT_EQ(consoles[1], consoles[0]);
+}
+
+TEST(ReadAhead, ReadsTheOpenFileNotAnotherOfItsName) {
+  ScratchDirectory directory("read-ahead");
+  const std::string text = libraryText(5, 120);
+  writeFile("open.fpl", text);
+  writeFile("other.fpl", libraryText(6, 120));
+  const Outcome want = load("open.fpl", oneThread(), false);
+  // The stream is the one file; the name the load gives it is another's.
+  Settings use(inParts(97));
+  Outcome got;
+  ConsoleCapture console;
+  writeFile(ERROR_LIST_FILE, "");
+  got.result = loadOpenedLibrary(platform::openReadableText("open.fpl"), "other.fpl", got.library);
+  got.errorList = fileText(ERROR_LIST_FILE);
+  got.console = console.text();
+  ASSERT_EQ(got.result, want.result);
+  ASSERT_EQ(got.library.count(), want.library.count());
+  for (uint32_t i = 0; i < got.library.count(); ++i) {
+    test_support::expectSameFootprint(*got.library.footprints[i], *want.library.footprints[i]);
+  }
 }

@@ -643,9 +643,8 @@ TEST(WriteLibrary, HeaderTextsUpToTheClosingQuoteBeyondTheLimitAreSaved) {
 
 // A library file in the writer's own layout comes back byte for byte.
 TEST(WriteLibrary, ExampleLibraryIsWrittenAsItWasRead) {
-  std::ifstream in(std::string(KESTRIN_SOURCE_DIR) + "/examples/parts.fpl", std::ios::binary);
-  ASSERT_TRUE(in);
-  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = test_support::sourceText("examples/parts.fpl");
+  ASSERT_FALSE(file.empty());
   Library library;
   uint32_t errors = 0;
   readText(file, library, &errors);

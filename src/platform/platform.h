@@ -147,11 +147,45 @@ struct WriteFaults {
 };
 void setWriteFaults(const WriteFaults& faults);
 
+// Files the program makes for itself (the work files): only ever a file it
+// created, never one reached through a symbolic link (a reparse point on
+// Windows), and never removed unless it is still that file.
+
+// Creates the text file `path` for writing, only when nothing at all stands
+// under that name (not even a link, which is never followed), and tells which
+// file it made. Empty on failure, errno EEXIST when something stands there.
+File createNewText(const std::string& path, FileIdentity& made);
+
+// Opens `path` for reading as text when it is still the file `made`; empty
+// (errno ENOENT) when that file is gone or something else took its name.
+File openSameText(const std::string& path, const FileIdentity& made);
+
+// Removes `path` when it is still the file `made`.
+void removeSameFile(const std::string& path, const FileIdentity& made);
+
+// Whether what stands under `path` may be taken for a file that an earlier
+// run of the program left behind: a plain file (no link, folder, device,
+// FIFO or socket) that has no other name and, where files have owners,
+// belongs to this user.
+bool isLeftBehindFile(const std::string& path);
+
+// Removes `path` when isLeftBehindFile holds for it; true when removed.
+bool removeLeftBehindFile(const std::string& path);
+
+// Whether anything at all stands under `path`, a broken link included.
+bool nameTaken(const std::string& path);
+
 // Termination by a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE; the console's
-// Ctrl-C, Ctrl-Break and close events on Windows): the handler removes these
-// work files and every temporary file of a ReplacingFile in progress, then
-// the program ends as the signal would have ended it.
-void installTerminationCleanup(const std::vector<std::string>& workFiles);
+// Ctrl-C, Ctrl-Break and close events on Windows): the handler removes the
+// work files set with setTerminationWorkFile and every temporary file of a
+// ReplacingFile in progress, then the program ends as the signal would have
+// ended it.
+void installTerminationCleanup();
+
+// What the termination handler removes in `slot` (0 to 7): `path` when it is
+// still the file `made`, or, while nothing was made there, a file that
+// isLeftBehindFile takes for one left behind. An empty path clears the slot.
+void setTerminationWorkFile(int slot, const std::string& path, const FileIdentity& made);
 
 // Removes the temporary file of every ReplacingFile still in progress, as
 // the termination handler does; for an end of the program that skips their
@@ -232,6 +266,12 @@ bool textReadsAsBytes();
 // GNU C library grows a thread's heap with one system call per page, and each
 // of them stops every other thread's page faults). Nothing elsewhere.
 void reserveThreadHeap(size_t bytes);
+
+// The file open as `stream` opened once more for reading, on its own
+// position, through `path`: empty unless `path` names that very file (the
+// same file system and file number), as it may not (standard input, a name
+// that another file has taken since) or where this cannot be told.
+File reopenForReading(FILE* stream, const std::string& path);
 
 // Moves `stream` to byte `offset` of its file. False when it cannot.
 bool seekTo(FILE* stream, uint64_t offset);

@@ -303,6 +303,18 @@ bool seekTo(FILE* stream, uint64_t offset) {
   return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+File reopenForReading(FILE* stream, const std::string& path) {
+  struct stat was;
+  if (!stream || fstat(fileno(stream), &was) != 0) return File();
+  File again = openReadableText(path);
+  struct stat now;
+  if (!again || fstat(fileno(again.get()), &now) != 0 || now.st_dev != was.st_dev ||
+      now.st_ino != was.st_ino) {
+    return File();
+  }
+  return again;
+}
+
 int64_t streamFileSize(FILE* stream) {
   struct stat st;
   if (fstat(fileno(stream), &st) != 0) return -1;

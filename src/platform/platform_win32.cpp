@@ -227,6 +227,10 @@ bool seekTo(FILE* stream, uint64_t offset) {
   return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
+// Nothing here tells two open files apart as the same one; no reader here
+// starts in the middle of a file anyway (textReadsAsBytes).
+File reopenForReading(FILE*, const std::string&) { return File(); }
+
 int64_t streamFileSize(FILE* stream) {
   struct _stati64 st;
   if (_fstati64(_fileno(stream), &st) != 0) return -1;

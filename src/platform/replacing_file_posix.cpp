@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
+#include "platform/work_file_slots.h"
 
 namespace platform {
 
@@ -33,10 +34,6 @@ struct TempSlot {
   char target[SLOT_PATH];
 };
 TempSlot g_slots[TEMP_SLOTS];
-
-constexpr int WORK_FILE_SLOTS = 8;
-char g_workFiles[WORK_FILE_SLOTS][SLOT_PATH];
-volatile sig_atomic_t g_workFileCount = 0;
 
 int claimSlot(const std::string& temp, const std::string& target) {
   if (temp.size() >= SLOT_PATH || target.size() >= SLOT_PATH) return -1;
@@ -67,7 +64,7 @@ void settleSlots() {
 
 void onTermination(int signalNumber) {
   int saved = errno;
-  for (int i = 0; i < g_workFileCount; ++i) unlink(g_workFiles[i]);
+  removeTerminationWorkFiles();
   settleSlots();
   errno = saved;
   signal(signalNumber, SIG_DFL);
@@ -352,14 +349,7 @@ void abandonReplacements() { settleSlots(); }
 
 void setWriteFaults(const WriteFaults& faults) { g_faults = faults; }
 
-void installTerminationCleanup(const std::vector<std::string>& workFiles) {
-  int count = 0;
-  for (const std::string& name : workFiles) {
-    if (count == WORK_FILE_SLOTS || name.size() >= SLOT_PATH) continue;
-    memcpy(g_workFiles[count], name.c_str(), name.size() + 1);
-    ++count;
-  }
-  g_workFileCount = count;
+void installTerminationCleanup() {
   for (int signalNumber : TERMINATING_SIGNALS) {
     struct sigaction action;
     memset(&action, 0, sizeof action);

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
+#include "platform/work_file_slots.h"
 
 namespace platform {
 
@@ -49,10 +50,6 @@ struct TempSlot {
 };
 TempSlot g_slots[TEMP_SLOTS];
 
-constexpr int WORK_FILE_SLOTS = 8;
-char g_workFiles[WORK_FILE_SLOTS][SLOT_PATH];
-volatile LONG g_workFileCount = 0;
-
 int claimSlot(const std::wstring& temp, const std::wstring& target) {
   if (temp.size() >= SLOT_PATH || target.size() >= SLOT_PATH) return -1;
   for (int i = 0; i < TEMP_SLOTS; ++i) {
@@ -80,7 +77,7 @@ void settleSlots() {
 }
 
 BOOL WINAPI onConsoleEvent(DWORD) {
-  for (LONG i = 0; i < g_workFileCount; ++i) DeleteFileA(g_workFiles[i]);
+  removeTerminationWorkFiles();
   settleSlots();
   return FALSE;  // the default handler ends the process
 }
@@ -291,14 +288,7 @@ void abandonReplacements() { settleSlots(); }
 
 void setWriteFaults(const WriteFaults& faults) { g_faults = faults; }
 
-void installTerminationCleanup(const std::vector<std::string>& workFiles) {
-  LONG count = 0;
-  for (const std::string& name : workFiles) {
-    if (count == WORK_FILE_SLOTS || name.size() >= SLOT_PATH) continue;
-    memcpy(g_workFiles[count], name.c_str(), name.size() + 1);
-    ++count;
-  }
-  InterlockedExchange(&g_workFileCount, count);
+void installTerminationCleanup() {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 

@@ -102,9 +102,17 @@ std::string layerFilePath(const PlotState& plot, int layer) {
          ".gbr";
 }
 
-std::string viewFilePath(const PlotState& plot) {
-  return plot.libraryDirectory + baseName(plot.libraryFileName) + ".svg";
+ViewOutputPaths viewOutputPaths(const PlotState& plot) {
+  const std::string base = baseName(plot.libraryFileName);
+  ViewOutputPaths paths;
+  paths.picture = plot.libraryDirectory + base + ".svg";
+  paths.page = plot.libraryDirectory + base + ".html";
+  paths.drawingsFromPage = base + "_view";
+  paths.drawings = plot.libraryDirectory + paths.drawingsFromPage;
+  return paths;
 }
+
+std::string viewFilePath(const PlotState& plot) { return viewOutputPaths(plot).picture; }
 
 LayerFilesMade openLayerFiles(PlotState& plot) {
   for (LayerFile& layerFile : plot.layerFiles) layerFile = LayerFile();

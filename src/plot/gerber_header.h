@@ -31,7 +31,15 @@ std::string formatPlotTime(const struct tm& t);
 // The path of a layer's file: the library's directory, its base name, "_",
 // the layer name and ".gbr".
 std::string layerFilePath(const PlotState& plot, int layer);
-// The picture of the whole sheet, beside the layer files: "<dir><base>.svg".
+// What View writes, all beside the layer files: the picture of the whole
+// sheet "<dir><base>.svg", the page to browse it "<dir><base>.html" and the
+// folder of the page's drawings "<dir><base>_view" (named in the page as
+// "<base>_view"). Every View output path comes from here.
+struct ViewOutputPaths {
+  std::string picture, page, drawings, drawingsFromPage;
+};
+ViewOutputPaths viewOutputPaths(const PlotState& plot);
+// The picture's path of viewOutputPaths.
 std::string viewFilePath(const PlotState& plot);
 // Text made fit for a G04 comment: "*" would end the comment and "%" open a
 // parameter block, so both become "_".

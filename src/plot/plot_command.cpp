@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "plot/gerber_primitives.h"
 #include "plot/plot_jobs.h"
 #include "plot/svg_canvas.h"
+#include "plot/view_page.h"
 
 namespace {
 
@@ -87,11 +89,15 @@ bool aperturesFit(const PlotState& plot) {
   return fit;
 }
 
+// Called with each footprint's cell just after it was drawn, and the copies
+// of it placed before; false stops the drawing.
+using PlacedSink = std::function<bool(const PlacedCell&, int)>;
+
 // Places and draws the selection; `report` prints a line per footprint.
-// `placed`, when given, receives each placed footprint's cell. Returns how
-// many footprints were placed.
+// `placed`, when given, is told of each placed footprint. Returns how many
+// footprints were placed, or -1 when `placed` stopped the drawing.
 int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
-                  size_t firstPattern, bool report, std::vector<PlacedCell>* placed = nullptr,
+                  size_t firstPattern, bool report, const PlacedSink& placed = nullptr,
                   std::vector<PlotJob>* jobs = nullptr) {
   int placedCount = 0;
   for (size_t p = firstPattern; p < words.size(); ++p) {
@@ -119,8 +125,10 @@ int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const
         if (placed) {
           // The cursor has moved past the cell just drawn.
           const double width = cellWidth(footprint, plotCount);
-          placed->push_back({i, plot.layout.cursorX - width - CELL_GAP, plot.layout.cursorY,
-                             width});
+          if (!placed({i, plot.layout.cursorX - width - CELL_GAP, plot.layout.cursorY, width},
+                      plotCount)) {
+            return -1;
+          }
         }
         ++plotCount;
         ++placedCount;
@@ -315,6 +323,36 @@ bool writeViewFile(SvgCanvas& svg, const std::string& path, const std::string& t
   return written;
 }
 
+// What the page tells of a placed footprint, its drawn label's place and
+// its pins on the sheet.
+ViewPageFootprint pageFootprint(const Footprint& footprint, const PlacedCell& cell, int plotCount) {
+  ViewPageFootprint fp;
+  fp.label = footprintLabel(footprint, plotCount);
+  fp.description = footprint.description;
+  fp.units = footprint.units;
+  fp.pinCount = footprint.pinCount();
+  fp.width = footprint.selRect[2] - footprint.selRect[0];
+  fp.height = footprint.selRect[3] - footprint.selRect[1];
+  fp.x1 = cell.x;
+  fp.y1 = cell.y - CELL_LABEL_DEPTH;
+  fp.x2 = cell.x + cell.width;
+  fp.y2 = cell.y + fp.height;
+  fp.labelX = cell.x;
+  fp.labelY = cell.y - 0.012;  // the top of the drawn label
+  const double dx = cell.x - footprint.selRect[0], dy = cell.y - footprint.selRect[1];
+  fp.pins.reserve(footprint.pins.size());
+  for (const Pin& pin : footprint.pins) fp.pins.push_back({pin.name, pin.x + dx, pin.y + dy});
+  return fp;
+}
+
+void takeRecent(SvgCanvas& svg, std::string (&layers)[PLOT_LAYER_COUNT]) {
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    layers[layer] = static_cast<SvgLayer&>(svg.layer(layer)).takeRecent();
+  }
+}
+
+// View draws the sheet once: each footprint's drawing goes to the page's
+// files as it is drawn, and the whole of it into the picture.
 void runView(PlotState& plot, Session& session, const Words& words) {
   const size_t firstPattern = preparePlot(plot, session, words);
   if (firstPattern > words.size()) return;
@@ -325,23 +363,36 @@ void runView(PlotState& plot, Session& session, const Words& words) {
     out("\n  Nothing to plot...");
     return;
   }
-  const std::string path = viewFilePath(plot);
-  if (refuseHeldFile(session, path)) return;
+  const ViewOutputPaths paths = viewOutputPaths(plot);
+  if (refuseHeldFile(session, paths.picture) || refuseHeldFile(session, paths.page)) return;
   startPlacing(plot, library);
   out("\n");
   SvgCanvas svg;
-  std::vector<PlacedCell> placed;
-  const int drawn = plotSelection(plot, svg, library, words, firstPattern, true, &placed);
-  drawSheetFrame(plot, svg);
-  std::vector<int> copies(library.count(), 0);
-  for (const PlacedCell& cell : placed) {
+  svg.keepRecent();
+  ViewPage page(paths.page, paths.drawings, paths.drawingsFromPage);
+  bool pageWritten = true;
+  std::string layers[PLOT_LAYER_COUNT];
+  auto placed = [&](const PlacedCell& cell, int plotCount) {
     const Footprint& footprint = *library.footprints[cell.footprint];
-    const double height = footprint.selRect[3] - footprint.selRect[1];
-    svg.addCell({cell.x, cell.y - CELL_LABEL_DEPTH, cell.x + cell.width, cell.y + height,
-                 cellTitle(footprint, copies[cell.footprint]++)});
+    const ViewPageFootprint fp = pageFootprint(footprint, cell, plotCount);
+    svg.addCell({fp.x1, fp.y1, fp.x2, fp.y2, cellTitle(footprint, plotCount)});
+    takeRecent(svg, layers);
+    // Once the page has failed the picture is still drawn.
+    if (pageWritten) pageWritten = page.add(fp, layers);
+    return true;
+  };
+  const int drawn = plotSelection(plot, svg, library, words, firstPattern, true, placed);
+  drawSheetFrame(plot, svg);
+  takeRecent(svg, layers);
+  page.setSheet(layers);
+  const std::string title = "Library: " + plot.libraryFileName;
+  if (writeViewFile(svg, paths.picture, title)) {
+    out("  %s written, %d footprint%s drawn\n", paths.picture.c_str(), drawn,
+        drawn == 1 ? "" : "s");
   }
-  if (writeViewFile(svg, path, "Library: " + plot.libraryFileName)) {
-    out("  %s written, %d footprint%s drawn\n", path.c_str(), drawn, drawn == 1 ? "" : "s");
+  if (pageWritten && page.finish(title, svg.window())) {
+    out("  %s written, the page to browse them (its drawings in %s)\n", paths.page.c_str(),
+        paths.drawings.c_str());
   }
 }
 

@@ -375,6 +375,10 @@ struct ViewFixture : PlotFixture {
     return test_support::captured([&] { viewCommand(session, words); });
   }
   std::string svg() const { return dir + "parts.svg"; }
+  std::string pageLine() const {
+    return "  " + dir + "parts.html written, the page to browse them (its drawings in " + dir +
+           "parts_view)\n";
+  }
 };
 
 TEST_F(ViewFixture, DrawsWhatPlotSelectsAndLeavesTheLayerFilesAlone) {
@@ -385,9 +389,29 @@ TEST_F(ViewFixture, DrawsWhatPlotSelectsAndLeavesTheLayerFilesAlone) {
   EXPECT_EQ(view({"/D", "A*", "A1"}),
             "    Duplicate plots enabled\n\n  A1                   plotted\n"
             "  A2                   plotted\n  A1                   plotted (2)\n  " +
-                svg() + " written, 3 footprints drawn\n");
+                svg() + " written, 3 footprints drawn\n" + pageLine());
   EXPECT_EQ(fileText(dir + "parts_Top.gbr"), "earlier plot");
-  EXPECT_EQ(files(), (std::vector<std::string>{"parts.svg", "parts_Top.gbr"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"parts.html", "parts.svg", "parts_Top.gbr",
+                                               "parts_view"}));
+  // The page: every name as text, the details as JSON safe in a script
+  // element, the drawings in the folder with each pin's name and place.
+  const std::string page = fileText(dir + "parts.html");
+  EXPECT_NE(page.find("<div data-i=\"0\">A1</div>\n<div data-i=\"1\">A2</div>\n"
+                      "<div data-i=\"2\">A1 (2)</div>\n"),
+            std::string::npos);
+  EXPECT_NE(page.find(",1,\"two \\\"pads\\\" \\u0026 more\",\""), std::string::npos);
+  EXPECT_EQ(page.find("B&"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+  const std::vector<std::string> drawingFiles = test_support::fileNames(dir + "parts_view");
+  ASSERT_EQ(drawingFiles.size(), 1u);
+  const std::string drawings = fileText(dir + "parts_view/" + drawingFiles[0]);
+  EXPECT_EQ(drawings.substr(0, 23), "kestrinDrawings(0,[[0,\"");
+  // The page names its files by the mark of its run.
+  const std::string run = drawingFiles[0].substr(0, drawingFiles[0].find('-'));
+  EXPECT_EQ(drawingFiles[0], run + "-0.js");
+  EXPECT_NE(page.find("\"run\":\"" + run + "\""), std::string::npos);
+  EXPECT_NE(drawings.find(" r=\\\"0.025\\\"/\\u003e"), std::string::npos);
+  EXPECT_NE(drawings.find(",[[\"1\","), std::string::npos);
   const std::string text = fileText(svg());
   for (const char* group : {"Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"}) {
     EXPECT_NE(text.find(std::string("<g id=\"") + group + "\""), std::string::npos) << group;
@@ -406,6 +430,38 @@ TEST_F(ViewFixture, DrawsWhatPlotSelectsAndLeavesTheLayerFilesAlone) {
   EXPECT_EQ(view({"/?"}), plot({"/?"}));
 }
 
+// A later page replaces the drawings of an earlier one only once it is in
+// place; a page that fails leaves the earlier one and its drawings whole, and
+// files of other names in the folder are never touched.
+TEST_F(ViewFixture, APageKeepsItsDrawingsUntilTheNextOneIsInPlace) {
+  add("A1");
+  view({"*"});
+  test_support::writeFile(dir + "parts_view/notes.js", "mine");
+  test_support::writeFile(dir + "parts_view/1-2.txt", "mine too");
+  const std::string firstPage = fileText(dir + "parts.html");
+  std::vector<std::string> first = test_support::fileNames(dir + "parts_view");
+  ASSERT_EQ(first.size(), 3u);
+  const std::string firstDrawings = first[1];  // between "1-2.txt" and "notes.js"
+  EXPECT_EQ(firstDrawings.substr(firstDrawings.size() - 5), "-0.js");
+  platform::WriteFaults faults;
+  faults.failWritesAfter = 0;
+  platform::setWriteFaults(faults);
+  const std::string failed = view({"*"});
+  platform::setWriteFaults({});
+  EXPECT_NE(failed.find("no page made !"), std::string::npos) << failed;
+  EXPECT_EQ(fileText(dir + "parts.html"), firstPage);
+  EXPECT_EQ(test_support::fileNames(dir + "parts_view"), first);
+
+  add("A2");
+  EXPECT_NE(view({"*"}).find("parts.html written"), std::string::npos);
+  const std::vector<std::string> second = test_support::fileNames(dir + "parts_view");
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second[0], "1-2.txt");
+  EXPECT_NE(second[1], firstDrawings);
+  EXPECT_EQ(second[2], "notes.js");
+  EXPECT_NE(fileText(dir + "parts_view/" + second[1]).find(",\n[1,"), std::string::npos);
+}
+
 TEST_F(ViewFixture, AFailedWriteLeavesNoPictureAndSaysSo) {
   add("A1");
   test_support::writeFile(svg(), "earlier picture");
@@ -419,11 +475,14 @@ TEST_F(ViewFixture, AFailedWriteLeavesNoPictureAndSaysSo) {
     EXPECT_NE(console.find(unable), std::string::npos) << after << console;
     EXPECT_EQ(console.find("written,"), std::string::npos) << after;
     EXPECT_EQ(fileText(svg()), "earlier picture") << after;
-    EXPECT_EQ(files(), (std::vector<std::string>{"parts.svg"})) << after;
+    EXPECT_NE(console.find("no page made !"), std::string::npos) << after << console;
+    EXPECT_FALSE(platform::pathExists(dir + "parts.html")) << after;
   }
   session.libraryDirectory = dir + "missing/";
   EXPECT_EQ(view({"*"}), "\n  A1                   plotted\n\nUnable to create " + dir +
-                             "missing/parts.svg !\n");
+                             "missing/parts.svg !\n\nUnable to create " + dir +
+                             "missing/parts_view !\n");
+  EXPECT_FALSE(platform::pathExists(dir + "missing"));
 }
 
 }  // namespace

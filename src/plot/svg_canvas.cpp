@@ -19,10 +19,6 @@ constexpr double DEFAULT_GLUE_CROSS = 0.015;
 // its spill file.
 constexpr size_t SPILL_SIZE = 1u << 22;
 
-// The order of the groups, bottom of the stack first: the copper seen from
-// the top, then the silkscreens, the holes last in the board's colour.
-constexpr int DRAWING_ORDER[PLOT_LAYER_COUNT] = {LAYER_BOTTOM, LAYER_INNER, LAYER_TOP,
-                                                  LAYER_BSILK,  LAYER_SILK,  LAYER_HOLES};
 // Copper is half transparent, so that pads on both sides show where they
 // overlap.
 double layerOpacity(int layer) {
@@ -64,21 +60,25 @@ std::string circle(double x, double y, double diameter) {
 // A straight bar of the given width with square-cut ends, turned about
 // (x, y) by `degrees`.
 std::string bar(double x, double y, double x1, double y1, double x2, double y2, double degrees,
-                double width) {
+                double width, const char* mark) {
   const double a = degrees * DEG_TO_RAD, c = std::cos(a), s = std::sin(a);
-  return "<path fill=\"none\" stroke=\"currentColor\" stroke-linecap=\"butt\"" +
+  return std::string("<path class=\"") + mark +
+         "\" fill=\"none\" stroke=\"currentColor\" stroke-linecap=\"butt\"" +
          attr("stroke-width", width) + " d=\"M" + point(x + x1 * c - y1 * s, y + x1 * s + y1 * c) +
          "L" + point(x + x2 * c - y2 * s, y + x2 * s + y2 * c) + "\"/>";
 }
 
 // A ring of `diameter` outside, one marker line thick, and a cross of two
-// marker lines `cross` long, turned by `degrees`.
-std::string moire(double x, double y, double diameter, double cross, double degrees) {
-  std::string e = "<circle fill=\"none\" stroke=\"currentColor\"" + attr("stroke-width", MARKER_LINE) +
+// marker lines `cross` long, turned by `degrees`; its elements are of the
+// class `mark` ("centroid", "glue"), so that a page can show or hide them.
+std::string moire(double x, double y, double diameter, double cross, double degrees,
+                  const char* mark) {
+  std::string e = std::string("<circle class=\"") + mark +
+                  "\" fill=\"none\" stroke=\"currentColor\"" + attr("stroke-width", MARKER_LINE) +
                   attr("cx", x) + attr("cy", -y) +
                   attr("r", std::max(0.0, diameter / 2 - MARKER_LINE / 2)) + "/>";
-  e += bar(x, y, -cross / 2, 0, cross / 2, 0, degrees, MARKER_LINE);
-  e += bar(x, y, 0, -cross / 2, 0, cross / 2, degrees, MARKER_LINE);
+  e += bar(x, y, -cross / 2, 0, cross / 2, 0, degrees, MARKER_LINE, mark);
+  e += bar(x, y, 0, -cross / 2, 0, cross / 2, degrees, MARKER_LINE, mark);
   return e;
 }
 
@@ -101,6 +101,11 @@ double flashReach(const Aperture& aperture) {
 }  // namespace
 
 const char* const SVG_BOARD_COLOUR = "#12202a";
+
+// The copper seen from the top, then the silkscreens, the holes last in the
+// board's colour.
+const int SVG_DRAWING_ORDER[PLOT_LAYER_COUNT] = {LAYER_BOTTOM, LAYER_INNER, LAYER_TOP,
+                                                 LAYER_BSILK,  LAYER_SILK,  LAYER_HOLES};
 
 const char* svgLayerColour(int plotLayer) {
   switch (plotLayer) {
@@ -212,7 +217,18 @@ void SvgLayer::spillWhenLarge() {
   if (!spill_) spill_.reset(std::tmpfile());
   if (!spill_) return;  // kept in memory instead
   if (fwrite(text_.data(), 1, text_.size(), spill_.get()) != text_.size()) spillFailed_ = true;
+  if (keepRecent_) recent_.append(text_, recentFrom_, std::string::npos);
+  recentFrom_ = 0;
   text_.clear();
+}
+
+std::string SvgLayer::takeRecent() {
+  endPath();
+  std::string recent = std::move(recent_);
+  recent_.clear();
+  recent.append(text_, recentFrom_, std::string::npos);
+  recentFrom_ = text_.size();
+  return recent;
 }
 
 bool SvgLayer::copyTo(FILE* file) {
@@ -278,23 +294,23 @@ void SvgLayer::flash(double x, double y) {
       text_ += "\"/>";
       break;
     }
-    case APERTURE_CENTROID: text_ += moire(x, y, CENTROID_DIAMETER, CENTROID_CROSS, 45); break;
+    case APERTURE_CENTROID: text_ += moire(x, y, CENTROID_DIAMETER, CENTROID_CROSS, 45, "centroid"); break;
     case APERTURE_GLUE:
-      text_ += moire(x, y, w, w, 0);
-      text_ += moire(x, y, w, w, 45);
+      text_ += moire(x, y, w, w, 0, "glue");
+      text_ += moire(x, y, w, w, 45, "glue");
       break;
     case APERTURE_DEFAULT_GLUE:
-      text_ += moire(x, y, DEFAULT_GLUE_RING, DEFAULT_GLUE_CROSS, 45);
+      text_ += moire(x, y, DEFAULT_GLUE_RING, DEFAULT_GLUE_CROSS, 45, "glue");
       break;
     default:
       if (a.kind >= APERTURE_ANGLE_0 && a.kind < APERTURE_ANGLE_0 + 4) {
         // An arrow along the footprint's angle: a shaft, a cross bar and two
         // head strokes.
         const double turn = 90.0 * (a.kind - APERTURE_ANGLE_0);
-        text_ += bar(x, y, 0, 0, 0.04, 0, turn, MARKER_LINE);
-        text_ += bar(x, y, 0.03, 0.01, 0.03, -0.01, turn, MARKER_LINE);
-        text_ += bar(x, y, 0.03, 0.01, 0.04, 0, turn, MARKER_LINE);
-        text_ += bar(x, y, 0.03, -0.01, 0.04, 0, turn, MARKER_LINE);
+        text_ += bar(x, y, 0, 0, 0.04, 0, turn, MARKER_LINE, "centroid");
+        text_ += bar(x, y, 0.03, 0.01, 0.03, -0.01, turn, MARKER_LINE, "centroid");
+        text_ += bar(x, y, 0.03, 0.01, 0.04, 0, turn, MARKER_LINE, "centroid");
+        text_ += bar(x, y, 0.03, -0.01, 0.04, 0, turn, MARKER_LINE, "centroid");
       } else {
         return;
       }
@@ -334,21 +350,34 @@ int SvgLayer::rectangle(double x1, double y1, double x2, double y2) {
 
 SvgCanvas::SvgCanvas() : layers_(PLOT_LAYER_COUNT) {}
 
-bool SvgCanvas::write(FILE* file, const std::string& title) {
-  SvgBounds drawn;
-  for (SvgLayer& layer : layers_) {
-    layer.elements();
-    drawn.add(layer.bounds());
-  }
+void SvgCanvas::keepRecent() {
+  for (SvgLayer& layer : layers_) layer.keepRecent();
+}
+
+SvgCanvas::Window SvgCanvas::window() {
+  Window w;
+  SvgBounds& drawn = w.drawn;
+  for (const SvgLayer& layer : layers_) drawn.add(layer.bounds());
   if (drawn.empty) drawn.add(0, 0, 0);
-  const double left = drawn.minX - PICTURE_MARGIN;
+  w.left = drawn.minX - PICTURE_MARGIN;
   // The legend's row may be wider than a small sheet.
   const double right = std::max(drawn.maxX, drawn.minX + LEGEND_STEP * PLOT_LAYER_COUNT) +
                        PICTURE_MARGIN;
   const double top = drawn.maxY + PICTURE_MARGIN;
-  const double legendY = drawn.minY - LEGEND_DROP;
-  const double bottom = legendY - PICTURE_MARGIN;
-  const double width = right - left, height = top - bottom;
+  w.legendY = drawn.minY - LEGEND_DROP;
+  const double bottom = w.legendY - PICTURE_MARGIN;
+  w.top = -top;
+  w.width = right - w.left;
+  w.height = top - bottom;
+  return w;
+}
+
+bool SvgCanvas::write(FILE* file, const std::string& title) {
+  for (SvgLayer& layer : layers_) layer.elements();
+  const Window box = window();
+  const SvgBounds& drawn = box.drawn;
+  const double left = box.left, top = -box.top, legendY = box.legendY;
+  const double width = box.width, height = box.height;
 
   std::string head;
   head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -361,7 +390,7 @@ bool SvgCanvas::write(FILE* file, const std::string& title) {
           attr("height", height) + " fill=\"" + SVG_BOARD_COLOUR + "\"/>\n";
   bool ok = fputs(head.c_str(), file) >= 0;
 
-  for (int layer : DRAWING_ORDER) {
+  for (int layer : SVG_DRAWING_ORDER) {
     std::string open = std::string("<g id=\"") + plotLayerName(layer) + "\" color=\"" +
                        svgLayerColour(layer) +
                        "\" fill=\"currentColor\" stroke=\"none\" stroke-linecap=\"round\" "

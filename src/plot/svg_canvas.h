@@ -34,6 +34,11 @@ class SvgLayer final : public LayerCanvas {
   const SvgBounds& bounds() const { return bounds_; }
   // Writes all of the layer's elements to `file`; false when a write failed.
   bool copyTo(FILE* file);
+  // From now on the layer also keeps what is drawn for takeRecent.
+  void keepRecent() { keepRecent_ = true; }
+  // The elements drawn since the last call (the open path ended first); the
+  // layer keeps them for the whole picture as well.
+  std::string takeRecent();
 
  private:
   void endPath();
@@ -42,6 +47,9 @@ class SvgLayer final : public LayerCanvas {
   void spillWhenLarge();
 
   std::string text_;
+  bool keepRecent_ = false;
+  std::string recent_;      // of what takeRecent returns, the part spilled
+  size_t recentFrom_ = 0;   // where the rest starts in text_
   platform::File spill_;
   bool spillFailed_ = false;
   std::string path_;  // the open path's "d" data, empty when none is open
@@ -65,6 +73,17 @@ class SvgCanvas final : public Canvas {
   void addCell(const SvgCell& cell) { cells_.push_back(cell); }
   // Writes the whole picture; false when any write failed.
   bool write(FILE* file, const std::string& title);
+  // Every layer keeps what is drawn for takeRecent.
+  void keepRecent();
+
+  // The picture's window in its own units (inches, y down): what was drawn,
+  // a margin and the legend's row below.
+  struct Window {
+    double left = 0, top = 0, width = 0, height = 0;
+    double legendY = 0;  // plot inches, y up
+    SvgBounds drawn;
+  };
+  Window window();
 
  private:
   std::vector<SvgLayer> layers_;
@@ -75,6 +94,8 @@ class SvgCanvas final : public Canvas {
 const char* svgLayerColour(int plotLayer);
 // The board colour behind the layers; the holes are drawn in it.
 extern const char* const SVG_BOARD_COLOUR;
+// The order of the picture's layer groups, bottom of the stack first.
+extern const int SVG_DRAWING_ORDER[PLOT_LAYER_COUNT];
 
 // `text` as XML character data: decoded to UTF-8 by textToUtf8's rule, markup
 // characters escaped, control characters XML cannot carry as '?'.

@@ -41,8 +41,8 @@ struct Session {
   bool blockCapture = false;
   bool forEachActive = false;
   bool dirListValid = false;
-  platform::File dirListStream;
-  platform::File cmdListStream;
+  WorkStream dirListStream;
+  WorkStream cmdListStream;
   std::string dirListItem;
   unsigned dirListItemNumber = 0;
   // Open or Extract failed during the current pass: the lines after it

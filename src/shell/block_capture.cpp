@@ -35,7 +35,7 @@ InBlock roleInBlock(const std::string& line) {
 }  // namespace
 
 bool captureBlock(Session& session) {
-  session.cmdListStream = platform::openText(workFiles().cmdList, "w");
+  session.cmdListStream = createWorkFile(WorkFile::CmdList);
   if (!session.cmdListStream) {
     session.forEachActive = false;
     return false;
@@ -54,7 +54,7 @@ bool captureBlock(Session& session) {
   }
   // A list the disk did not take whole would run a different block.
   bool written = !ferror(session.cmdListStream.get());
-  written = platform::closeFile(session.cmdListStream) && written;
+  written = session.cmdListStream.close() && written;
   session.blockCapture = false;
   return written;
 }

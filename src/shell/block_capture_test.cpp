@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/foreach.h"
+#include "session/block_source.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"
 #include "testing/test_support.h"
@@ -45,7 +46,7 @@ class ForEachBlock : public ::testing::Test {
 };
 
 TEST_F(ForEachBlock, RunsEveryStoredLinePerItemInTurn) {
-  writeFile(DIR_LIST_FILE, "\"a.fpl\"\n\"my lib.fpl\"\n");
+  test_support::writeWorkFile(WorkFile::DirList, "\"a.fpl\"\n\"my lib.fpl\"\n");
   session_.dirListValid = true;
   runScript("  test $ ; #\nFor x\nsecond @\n\nend\nafter\n");
   forCommand(session_, noWords_);
@@ -56,8 +57,8 @@ TEST_F(ForEachBlock, RunsEveryStoredLinePerItemInTurn) {
   EXPECT_EQ(blockLines(), (std::vector<std::string>{"  test a.fpl ; 1", "second a", "",
                                                     "  test \"my lib.fpl\" ; 2",
                                                     "second \"my lib\"", ""}));
-  EXPECT_EQ(session_.cmdListStream, nullptr);
-  EXPECT_EQ(session_.dirListStream, nullptr);
+  EXPECT_FALSE(session_.cmdListStream);
+  EXPECT_FALSE(session_.dirListStream);
   // The script goes on after its End line; the list stays valid.
   std::string line;
   ASSERT_TRUE(nextCommandLine(session_, line));
@@ -66,12 +67,12 @@ TEST_F(ForEachBlock, RunsEveryStoredLinePerItemInTurn) {
 }
 
 TEST_F(ForEachBlock, EmptyDirectoryListRunsNoPass) {
-  writeFile(DIR_LIST_FILE, "");
+  test_support::writeWorkFile(WorkFile::DirList, "");
   session_.dirListValid = true;
   runScript("Test $\nEnd\n");
   forCommand(session_, noWords_);
   EXPECT_FALSE(session_.forEachActive);
-  EXPECT_EQ(session_.cmdListStream, nullptr);
+  EXPECT_FALSE(session_.cmdListStream);
 }
 
 TEST_F(ForEachBlock, RefusedWithoutListOrWhileRunning) {
@@ -90,26 +91,52 @@ TEST_F(ForEachBlock, RefusedWithoutListOrWhileRunning) {
 }
 
 TEST_F(ForEachBlock, CommandListThatCannotBeCreated) {
-  ASSERT_EQ(mkdir(CMD_LIST_FILE, 0755), 0);
-  writeFile(DIR_LIST_FILE, "\"a.fpl\"\n");
+  test_support::writeWorkFile(WorkFile::DirList, "\"a.fpl\"\n");
   session_.dirListValid = true;
   runScript("Test $\nEnd\n");
+  test_support::RemovedFolder removed;
   forCommand(session_, noWords_);
   EXPECT_EQ(printed(), "\n  For Each list failure");
   EXPECT_FALSE(session_.forEachActive);
   EXPECT_FALSE(session_.blockCapture);
-  rmdir(CMD_LIST_FILE);
 }
 
 TEST_F(ForEachBlock, CommandListTheDiskDoesNotTake) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  ASSERT_EQ(symlink("/dev/full", CMD_LIST_FILE), 0);
-  writeFile(DIR_LIST_FILE, "\"a.fpl\"\n");
+  test_support::writeWorkFile(WorkFile::DirList, "\"a.fpl\"\n");
   session_.dirListValid = true;
   runScript("Test $\nEnd\n");
-  forCommand(session_, noWords_);
+  {
+    test_support::FileSizeLimit full(0);
+    forCommand(session_, noWords_);
+  }
   EXPECT_EQ(printed(), "\nScriptBuild> Test $\nScriptBuild> End\n  For Each list failure");
   EXPECT_FALSE(session_.forEachActive);
+}
+
+// Whatever stands under the command list's name is never written through
+// or removed: the block is stored under another name and runs.
+TEST_F(ForEachBlock, CommandListNeverGoesThroughWhatStandsUnderItsName) {
+  writeFile("outside.txt", "keep me\n");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  for (const char* kind : {"link", "folder"}) {
+    const bool link = std::string(kind) == "link";
+    ASSERT_EQ(link ? symlink("outside.txt", CMD_LIST_FILE) : mkdir(CMD_LIST_FILE, 0755), 0);
+    test_support::writeWorkFile(WorkFile::DirList, "\"a.fpl\"\n");
+    session_.dirListValid = true;
+    runScript("Test $\nEnd\n");
+    forCommand(session_, noWords_);
+    EXPECT_TRUE(session_.forEachActive) << kind;
+    EXPECT_EQ(blockLines(), std::vector<std::string>{"Test a.fpl"}) << kind;
+    EXPECT_NE(workFiles().cmdList, CMD_LIST_FILE) << kind;
+    removeWorkFiles();
+    struct stat st;
+    ASSERT_EQ(lstat(CMD_LIST_FILE, &st), 0) << kind;
+    EXPECT_TRUE(link ? S_ISLNK(st.st_mode) : S_ISDIR(st.st_mode)) << kind;
+    EXPECT_EQ(test_support::fileText("outside.txt"), "keep me\n") << kind;
+    EXPECT_FALSE(test_support::exists(workFiles().cmdList)) << kind;
+    ASSERT_EQ(link ? unlink(CMD_LIST_FILE) : rmdir(CMD_LIST_FILE), 0);
+    tagWorkFiles("");
+  }
 }
 
 TEST_F(ForEachBlock, MissingDirectoryList) {

@@ -5,8 +5,8 @@
 #include <deque>
 #include <utility>
 
+#include "library/stream_line.h"
 #include "platform/platform.h"
-#include "shell/line_source.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool readLastLines(const std::string& path, size_t limit, std::vector<std::strin
   if (!file) return false;
   std::deque<std::string> last;
   std::string line;
-  for (total = 0; readWholeLine(file.get(), line); ++total) {
+  for (total = 0; readStreamLine(file.get(), line, 0, NulBytes::CutLine); ++total) {
     last.push_back(line);
     if (last.size() > limit) last.pop_front();
   }

@@ -1,7 +1,8 @@
 // The command table: every command of the Cmd> prompt is one row, with the
 // keys that select it, its lines of the help text and its handler. The
-// dispatcher, Help, the ForEach block capture and the fuzzers all read it;
-// adding a command is one row here and one file in commands/.
+// dispatcher, Help (whose text is made from the rows here), the ForEach
+// block capture and the fuzzers all read it; adding a command is one row
+// here and one file in commands/.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "commands/foreach.h"
+#include "session/block_source.h"
 #include "library/console.h"
 #include "library/stream_line.h"
 #include "shell/line_editor.h"
@@ -86,10 +86,6 @@ bool readTypedLine(Session& session, const std::string& prompt, bool commandLine
 
 bool readLimitedLine(FILE* stream, std::string& line, size_t limit) {
   return readStreamLine(stream, line, limit == 0 ? 1 : limit, NulBytes::CutLine);
-}
-
-bool readWholeLine(FILE* stream, std::string& line) {
-  return readStreamLine(stream, line, 0, NulBytes::CutLine);
 }
 
 bool readKeyboardLine(Session& session, const std::string& prompt, bool commandLine,

@@ -15,9 +15,6 @@
 // end of the stream when nothing was read.
 bool readLimitedLine(FILE* stream, std::string& line, size_t limit = MAX_LINE_LENGTH);
 
-// As readLimitedLine, but the whole line whatever its length.
-bool readWholeLine(FILE* stream, std::string& line);
-
 // Prints `prompt`, flushes the output so that it shows, and reads a line from
 // the session's keyboard: at most MAX_LINE_LENGTH characters, the rest of a
 // longer line is read and dropped (`cut` says so). When the keyboard is

@@ -180,20 +180,13 @@ struct ScratchFile {
 };
 std::map<std::string, ScratchFile> g_files;
 
+// A file of the source tree; the fuzzer cannot go on without it.
 std::string sourceFile(const std::string& relative) {
-  std::string here = __FILE__;
-  std::string root = here.substr(0, here.rfind("/src/") + 1);
-  std::string path = root + relative;
-  platform::File opened(fopen(path.c_str(), "rb"));
-  FILE* file = opened.get();
-  if (!file) {
-    fprintf(stderr, "session_fuzz: cannot read %s\n", path.c_str());
+  std::string text = test_support::sourceText(relative);
+  if (text.empty()) {
+    fprintf(stderr, "session_fuzz: cannot read %s\n", relative.c_str());
     abort();
   }
-  std::string text;
-  char buffer[8192];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
   return text;
 }
 
@@ -495,6 +488,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
 
   if (chdir(g_scratch.c_str()) != 0) abort();
+  // Every input starts with the plain work file names, none of them made.
+  tagWorkFiles("");
   {
     Session session;
     std::string library = OPEN_LIBRARY;
@@ -528,7 +523,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.commandSource.reset();
     session.dirListStream.reset();
     session.cmdListStream.reset();
-    closeOpenErrorList();
     outFlush();
   }
   restoreScratch();

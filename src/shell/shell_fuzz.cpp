@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/foreach.h"
+#include "session/block_source.h"
 #include "shell/command_table.h"
 #include "shell/interpreter.h"
 #include "shell/line_source.h"

@@ -20,20 +20,15 @@
 
 namespace {
 
-Session* g_session = nullptr;
-
 void fatalToUsageExit(int code, const char* message) { usageExit(code, message); }
 
 }  // namespace
-
-Session* activeSession() { return g_session; }
 
 int runKestrin(int argc, char** argv) {
   if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
   // Never destroyed: the libraries' memory goes back with the process, at
   // once, rather than a footprint and a pin at a time at the exit.
   static Session& session = *new Session;
-  g_session = &session;
   setFatalHandler(fatalToUsageExit);
   // No footprint needs a gigabyte for one of its arrays; a larger request
   // (a count such as "n_pins: 10000000" in a small file) is treated as the
@@ -48,9 +43,10 @@ int runKestrin(int argc, char** argv) {
   if (!platform::lockCurrentFolder()) {
     tagWorkFiles("-" + std::to_string(platform::processId()));
   }
-  platform::installTerminationCleanup(workFiles().all());
-  remove(workFiles().dirList.c_str());
-  remove(workFiles().cmdList.c_str());
+  settleWorkFileNames();
+  platform::installTerminationCleanup();
+  removeWorkFile(WorkFile::DirList);
+  removeWorkFile(WorkFile::CmdList);
 
   loadStrokeFont();
 

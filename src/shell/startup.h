@@ -12,6 +12,3 @@ constexpr const char* EDITOR_NAME = "Gorvex";
 
 // Runs the program with the command-line words; returns its exit status.
 int runKestrin(int argc, char** argv);
-
-// The session of this run (for the clean-up at program end).
-Session* activeSession();

@@ -4,11 +4,8 @@
 #include <cstdlib>
 
 #include "library/console.h"
-#include "library/diagnostics.h"
-#include "library/loader.h"
+#include "library/work_files.h"
 #include "platform/platform.h"
-#include "session/session.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -54,15 +51,7 @@ void usageExit(int code, const char* message) { exitWithUsage(code, message, fal
 void checkUsageExit(int code, const char* message) { exitWithUsage(code, message, true); }
 
 void cleanupWorkFiles() {
-  Session* session = activeSession();
-  // Closed first: an open file cannot be removed everywhere.
-  if (session) session->dirListStream.reset();
-  remove(workFiles().dirList.c_str());
-  if (session) session->cmdListStream.reset();
-  remove(workFiles().cmdList.c_str());
-  closeOpenErrorList();
-  remove(workFiles().errorList.c_str());
-  remove(workFiles().tempLibrary.c_str());
+  removeWorkFiles();
   platform::abandonReplacements();
   outFlush();
 }

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 
 #include "library/console.h"
 #include "library/footprint.h"
+#include "library/work_files.h"
 #include "platform/platform.h"
 
 namespace test_support {
@@ -103,12 +106,14 @@ inline std::string captured(const std::function<void()>& run) {
 // A fresh directory /tmp/kestrin-<name>-XXXXXX, removed with everything in it
 // at the end. Unless told to stay, it is the working directory meanwhile,
 // so that the work files a command writes there (the error list and the
-// others) never meet another test's.
+// others) never meet another test's; the work files start and end with
+// their plain names, none of them made.
 class ScratchDirectory {
  public:
   enum Where { Enter, Stay };
 
   explicit ScratchDirectory(const std::string& name, Where where = Enter) : stay_(where == Stay) {
+    tagWorkFiles("");
     std::string pattern = "/tmp/kestrin-" + name + "-XXXXXX";
     if (!mkdtemp(&pattern[0])) {
       ADD_FAILURE() << "mkdtemp " << pattern << " failed";
@@ -126,6 +131,7 @@ class ScratchDirectory {
     EXPECT_TRUE(entered_) << "chdir " << path_;
   }
   ~ScratchDirectory() {
+    tagWorkFiles("");
     if (entered_) {
       EXPECT_EQ(chdir(previous_.c_str()), 0);
     }
@@ -151,6 +157,64 @@ class ScratchDirectory {
   bool entered_ = false;
 };
 
+// The work file made with `text` in it, as the command that writes it would.
+inline void writeWorkFile(WorkFile file, const std::string& text) {
+  platform::File stream = createWorkFile(file);
+  ASSERT_NE(stream, nullptr);
+  fputs(text.c_str(), stream.get());
+  EXPECT_TRUE(platform::closeFile(stream));
+}
+
+// While it lives, no file can grow past `bytes`: a write beyond fails as it
+// does on a full disk (EFBIG rather than ENOSPC), also for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousSignal_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    struct rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit previous_;
+  void (*previousSignal_)(int);
+};
+
+// While it lives, the working directory is a folder that was removed, so
+// that no file can be created in it, also by root.
+class RemovedFolder {
+ public:
+  RemovedFolder() {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) {
+      ADD_FAILURE() << "getcwd failed";
+      return;
+    }
+    previous_ = here;
+    EXPECT_EQ(mkdir("removed", 0755), 0);
+    EXPECT_EQ(chdir("removed"), 0);
+    EXPECT_EQ(rmdir((previous_ + "/removed").c_str()), 0);
+  }
+  ~RemovedFolder() {
+    if (!previous_.empty()) {
+      EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
+  }
+  RemovedFolder(const RemovedFolder&) = delete;
+  RemovedFolder& operator=(const RemovedFolder&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   EXPECT_TRUE(file.is_open()) << "cannot write " << path;
@@ -164,6 +228,19 @@ inline void ScratchDirectory::write(const std::string& name, const std::string& 
 // The whole file, or "" when it cannot be read.
 inline std::string fileText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A file of the source tree (`relative` to its top, such as
+// "examples/parts.fpl"), for the unit tests and the fuzzers alike; a file
+// that cannot be read fails the test.
+inline std::string sourceText(const std::string& relative) {
+  const std::string here = __FILE__;
+  const std::string path = here.substr(0, here.rfind("/src/") + 1) + relative;
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << "cannot read " << path;
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

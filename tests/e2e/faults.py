@@ -237,6 +237,35 @@ def signals(options, work):
         left = sorted(os.listdir(folder))
         check(left == ["lib.fpl"], "%s left %s" % (signal.Signals(number).name, left))
 
+    # Links under the work files' names: the program works under names of its
+    # own, and the handler removes those and never a link or what it names.
+    folder = os.path.join(work, "links")
+    home = os.path.join(work, "links-home")
+    os.mkdir(folder)
+    os.mkdir(home)
+    shutil.copy(lib, folder)
+    for name in WORK_FILES:
+        with open(os.path.join(home, name), "w") as f:
+            f.write("the user's %s\n" % name)
+        os.symlink(os.path.join(home, name), os.path.join(folder, name))
+    kestrin = Kestrin(options, folder, ["lib"])
+    kestrin.command("Dir *")
+    kestrin.send("For")
+    kestrin.send("Test $")
+    deadline = time.time() + 30
+    while len(os.listdir(folder)) < len(WORK_FILES) + 4:
+        check(time.time() < deadline, "the work files did not appear: %s" % os.listdir(folder))
+        time.sleep(0.01)
+    kestrin.process.send_signal(signal.SIGTERM)
+    status = kestrin.process.wait(30)
+    check(status == -signal.SIGTERM, "links: exit status %d" % status)
+    left = sorted(os.listdir(folder))
+    check(left == sorted(WORK_FILES + ["lib.fpl"]), "with links in the way, left %s" % left)
+    for name in WORK_FILES:
+        check(os.path.islink(os.path.join(folder, name)), "the link %s went" % name)
+        with open(os.path.join(home, name)) as f:
+            check(f.read() == "the user's %s\n" % name, "the file behind %s changed" % name)
+
     # A signal ignored by whoever started the program (nohup) stays ignored.
     folder = os.path.join(work, "nohup")
     os.mkdir(folder)

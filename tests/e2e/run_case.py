@@ -56,8 +56,10 @@ its suite (and says how many); run here with --wine, such a case is skipped.
 
 In expected texts a line may contain {{ANY}}, which matches any run of
 characters within that line (for clock times). The work files of the program
-and the temporary files of its writes must never remain, whatever the case
-says.
+(under their plain names, or the tagged ones an instance takes, such as
+KestrinErrList-4711.txt) and the temporary files of its writes must never
+remain, whatever the case says; only what the case itself put under a work
+file's name stays (and its check says what must become of it).
 """
 import argparse
 import os
@@ -75,6 +77,8 @@ FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 WORK_FILES = ["KestrinDirList.txt", "KestrinCmdList.txt", "KestrinErrList.txt",
               "KestrinTempLib.fpt"]
+TAGGED_WORK_FILE = re.compile(r"Kestrin(DirList|CmdList|ErrList)-[0-9]+(-[0-9]+)?\.txt|"
+                              r"KestrinTempLib-[0-9]+(-[0-9]+)?\.fpt")
 
 
 def read(path, mode="rb"):
@@ -208,6 +212,9 @@ def run_case(options, variant_args=None):
                 options.keep = True
                 return 1
 
+        # What the case put under a work file's name itself.
+        placed = set(n for n in WORK_FILES if os.path.lexists(os.path.join(work, n)))
+
         args = []
         args_path, _ = part("args")
         if os.path.exists(args_path):
@@ -275,12 +282,13 @@ def run_case(options, variant_args=None):
                         ok = False
                         show_difference(rel, want, got)
 
-        absent = list(WORK_FILES)
+        absent = [n for n in WORK_FILES if n not in placed]
+        absent += [n for n in os.listdir(work) if TAGGED_WORK_FILE.fullmatch(n)]
         absent_path, _ = part("absent_files")
         if os.path.exists(absent_path):
             absent += [n for n in read(absent_path, "r").splitlines() if n]
         for name in absent:
-            if os.path.exists(os.path.join(work, name)):
+            if os.path.lexists(os.path.join(work, name)):
                 ok = False
                 print("file should not exist: %s" % name)
         # Nor may a temporary file of a write (".<name>.<random>.tmp").

@@ -24,6 +24,11 @@ same selection. Then:
            board: top copper red, bottom copper blue, silk light, holes in
            the board's colour.
 
+  page     the same layer comparison on the drawing of View's page: the page,
+           opened in headless Chromium, draws every footprint from its files
+           and gives back each layer group's elements as one picture
+           (tests/view/page_picture.mjs).
+
 View must also leave the Gerber files byte for byte as Plot wrote them.
 
 Run as root (as CI is), a missing tool is a failure naming it; otherwise the
@@ -43,6 +48,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from run_kestrin import run_kestrin  # noqa: E402
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 SKIPPED = 77
 DPI = 576  # six device pixels to a CSS pixel in the browser
 EDGE_PIXELS = 1
@@ -65,7 +71,7 @@ def need_tools(browser):
         from PIL import Image  # noqa: F401
     except ImportError:
         give_up("python3-numpy and python3-pil are needed (Debian's /usr/bin/python3)")
-    tools = ["gerbv", "rsvg-convert"] + (["chromium"] if browser else [])
+    tools = ["gerbv", "rsvg-convert"] + (["chromium", "node"] if browser else [])
     for tool in tools:
         if not shutil.which(tool):
             give_up(tool + " not found on PATH")
@@ -317,6 +323,24 @@ def check_library(args, library, problems):
         if args.browser:
             browser_check(work, svg_path, ET.parse(svg_path).getroot(), window, maps, problems,
                           report)
+            page_problems = []
+            page_report = []
+            page_picture = os.path.join(work, "page_picture.svg")
+            result = subprocess.run(["node", os.path.join(HERE, "page_picture.mjs"),
+                                     os.path.join(work, "lib.html"), page_picture],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    timeout=300)
+            if result.returncode != 0:
+                problems.append("the page's drawing could not be had:\n" + result.stdout)
+            else:
+                page_root = ET.parse(page_picture).getroot()
+                if page_root.get("viewBox").split() != root.get("viewBox").split():
+                    problems.append("the page's window %s is not the picture's %s"
+                                    % (page_root.get("viewBox"), root.get("viewBox")))
+                compare_layers(work, page_root, page_problems, page_report)
+                problems.extend("page: " + p for p in page_problems)
+                report.append("  the page's drawing:")
+                report.extend("  " + line for line in page_report)
         print(os.path.basename(library) + ":\n" + "\n".join(report))
         if args.screenshot and args.browser:
             shutil.copy(os.path.join(work, "browser.png"), args.screenshot)

@@ -1,4 +1,4 @@
-#include "commands/foreach.h"
+#include "session/block_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,0 @@
-// The Help command's text.
-#pragma once
-
-void printHelp();
