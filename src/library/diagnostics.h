@@ -54,6 +54,7 @@ struct HeldMessage {
 struct LoadState {
   std::string loadFileName;          // names the file in every message
   LineReader reader;                 // its lineNumber is shown in every message
+  FILE* file = nullptr;              // the file the reader reads, when it is a named file
   FILE* errorStream = nullptr;       // the error list file, or null: standard output
   LoadListener* listener = nullptr;  // when set, every message goes there instead
   std::vector<LibInfo> libInfoTable; // one entry per footprint read

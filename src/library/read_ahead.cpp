@@ -199,6 +199,13 @@ bool takesOver(const LoadState& load, const Library& library, const Part& part, 
 
 }  // namespace
 
+uint32_t readLibraryInParts(LoadState& load, Library& library) {
+  startReading(load, library);
+  uint64_t next = NO_FOOTPRINT;
+  if (!readLibraryAhead(load, library, next)) next = readFootprints(load, library, NO_FOOTPRINT);
+  return finishReading(load, library, next);
+}
+
 ReadAheadSettings setReadAheadSettings(const ReadAheadSettings& settings) {
   ReadAheadSettings previous = g_settings;
   g_settings = settings;
@@ -210,7 +217,7 @@ bool readLibraryAhead(LoadState& load, Library& library, uint64_t& next) {
   if (!platform::textReadsAsBytes() || load.held) return false;
   // The file the load has open, opened again: never another one that has
   // its name now, nor a stream that has none.
-  FILE* const original = load.reader.source;
+  FILE* const original = load.file;
   platform::File stream = platform::reopenForReading(original, load.loadFileName);
   if (!stream) return false;
   const int64_t size = platform::streamFileSize(stream.get());

@@ -25,7 +25,10 @@ struct ReadAheadSettings {
 // For tests: the settings every later load uses. Returns the ones replaced.
 ReadAheadSettings setReadAheadSettings(const ReadAheadSettings& settings);
 
-// Reads the file the load has open (`load.reader.source`, which each thread
+// readLibrary, on several threads where readLibraryAhead can.
+uint32_t readLibraryInParts(LoadState& load, Library& library);
+
+// Reads the file the load has open (`load.file`, which each thread
 // opens again through `load.loadFileName`, only when that names the very
 // same file) into `library` (which is empty) on several threads when the
 // file is large enough and the machine has the processors;

@@ -14,7 +14,6 @@
 #include <new>
 
 #include "library/console.h"
-#include "library/read_ahead.h"
 #include "library/reader_support.h"
 
 using namespace reading;
@@ -419,7 +418,7 @@ uint64_t readFootprints(LoadState& load, Library& library, uint64_t stopAt,
   }
 }
 
-uint32_t readLibrary(LoadState& load, Library& library) {
+void startReading(LoadState& load, Library& library) {
   library.footprints.clear();
   library.loadedInPart = false;
   load.libInfoTable.clear();
@@ -431,9 +430,9 @@ uint32_t readLibrary(LoadState& load, Library& library) {
   // A footprint before the first units record reads as NM, as the writer
   // writes a footprint without units.
   load.unitFactor = NM_TO_INCH;
+}
 
-  uint64_t next = NO_FOOTPRINT;
-  if (!readLibraryAhead(load, library, next)) next = readFootprints(load, library, NO_FOOTPRINT);
+uint32_t finishReading(LoadState& load, Library& library, uint64_t next) {
   if (load.stopCode != FATAL_NONE || library.count() < MAX_FOOTPRINTS) return library.count();
   // Said at the limit even when no footprint follows; only one that does
   // makes the library a part of its file.
@@ -446,4 +445,9 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     out("\n%s", limit.c_str());
   }
   return library.count();
+}
+
+uint32_t readLibrary(LoadState& load, Library& library) {
+  startReading(load, library);
+  return finishReading(load, library, readFootprints(load, library, NO_FOOTPRINT));
 }

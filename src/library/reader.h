@@ -30,6 +30,12 @@ struct FootprintStart {
 uint64_t readFootprints(LoadState& load, Library& library, uint64_t stopAt,
                         std::vector<FootprintStart>* starts = nullptr);
 
+// readLibrary is startReading, readFootprints to the end, then
+// finishReading with what that returned: the footprint limit's warning, and
+// the number read.
+void startReading(LoadState& load, Library& library);
+uint32_t finishReading(LoadState& load, Library& library, uint64_t next);
+
 // Reads the n_pins record's count (the text after "n_pins:") and the pins of
 // `footprint`. Returns when the footprint is complete or ended at an error.
 void readPins(LoadState& load, Footprint& footprint, const char* afterKeyword);
