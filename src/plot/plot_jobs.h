@@ -1,12 +1,13 @@
 // Drawing the footprints of a plot on several threads. The footprints are
 // placed first, in turn; then runs of them are drawn ahead, each run into
-// memory of its own on a thread, starting from the layers' apertures and
-// positions its first footprint's predecessor leaves them in. The runs are
-// written to the layer files in order: a layer's drawing is taken from the
-// first footprint of the run that starts from the same aperture and position
+// memory of its own on a thread, starting from the apertures and positions
+// that drawing the few footprints before the run leaves the layers in. The
+// runs are taken in order: a layer's drawing is used from the first
+// footprint of the run that starts from the same aperture and position as
 // the file is in; any footprint before that is drawn again on that layer
 // alone, in its turn. A footprint's drawing depends on nothing but these, so
 // every file comes out as drawing the footprints one after another makes it.
+// Each layer file is written by a thread of its own meanwhile.
 #pragma once
 
 #include <cstddef>
