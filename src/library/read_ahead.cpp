@@ -23,6 +23,8 @@ constexpr uint64_t MAX_HEAP_PER_THREAD = 48u << 20;
 // The window of a thread's reading: smaller than a whole file's, as there is
 // one for each thread.
 constexpr size_t PART_BLOCK = 64 * 1024;
+// More threads gain nothing on a file's reading, and each takes a pad pool.
+constexpr unsigned MAX_READ_THREADS = 64;
 
 // What a fatal stop does on a thread reading ahead: it leaves the part, which
 // is then read again in its turn, where the stop is made as it would be.
@@ -226,6 +228,8 @@ bool readLibraryAhead(LoadState& load, Library& library, uint64_t& next) {
   // Each thread costs its window and the room its heap keeps: a file of a
   // few megabytes gets only a few.
   unsigned threads = settings.threads != 0 ? settings.threads : platform::processorCount();
+  // Far fewer than the pad pools there are, so every thread has one of its own.
+  threads = std::min(threads, MAX_READ_THREADS);
   threads = static_cast<unsigned>(
       std::min<uint64_t>(threads, fileSize / std::max<uint64_t>(settings.threadBytes, 1)));
   const uint64_t partBytes = std::max<uint64_t>(settings.partBytes, 1);
