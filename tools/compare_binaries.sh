@@ -12,7 +12,9 @@
 #
 # Besides clean libraries of both units and every record kind, it reads
 # copies with random damage (lines cut, doubled, dropped or spliced, bytes
-# changed), so that the diagnostics of the reader are compared as well.
+# changed), so that the diagnostics of the reader are compared as well; a
+# few of them are whole copies of the large library, which is read on
+# several threads.
 set -euo pipefail
 old=$(realpath "$1")
 new=$(realpath "$2")
@@ -32,10 +34,14 @@ python3 "$root/tools/gen_library.py" wide.fpl --count 300 --seed 9 --min-pins 60
 python3 - "$copies" <<'EOF'
 import random, sys
 random.seed(11)
-lines = open("lib.fpl", "rb").read().split(b"\n")[:20000]
-for n in range(int(sys.argv[1])):
-    out = list(lines)
-    for _ in range(random.randint(1, 30)):
+whole = open("lib.fpl", "rb").read().split(b"\n")
+lines = whole[:20000]
+# Copies of the first lines, and a few of the whole library (large enough to
+# be read on several threads) with damage all through it.
+for n in range(int(sys.argv[1]) + 4):
+    big = n >= int(sys.argv[1])
+    out = list(whole if big else lines)
+    for _ in range(random.randint(200, 400) if big else random.randint(1, 30)):
         i = random.randrange(len(out))
         kind = random.randrange(6)
         if kind == 0:
@@ -51,7 +57,8 @@ for n in range(int(sys.argv[1])):
             out[i] = out[i][:j] + bytes([random.choice(b'":"-.0e9 \t\r\x00x')]) + out[i][j + 1:]
         else:
             out[i] = out[i].replace(b" ", b"  ", 1) + b"\r"
-    open("bad%02d.fpl" % n, "wb").write(b"\n".join(out))
+    name = "wbad%02d.fpl" % (n - int(sys.argv[1])) if big else "bad%02d.fpl" % n
+    open(name, "wb").write(b"\n".join(out))
 EOF
 
 # Each script runs in a fresh folder of its own for each binary.
@@ -67,6 +74,9 @@ scripts=(
 for ((i = 0; i < copies; ++i)); do
   scripts+=("$(printf 'bad%02d' "$i")|List *\nTest lib\nSave saved_bad\nPlot\nQuit\ny\n")
 done
+for ((i = 0; i < 4; ++i)); do
+  scripts+=("$(printf 'wbad%02d' "$i")|List *\nSave saved_bad\nPlot\nQuit\ny\n")
+done
 
 # The time of a plot, and Dir's times of the files (each side writes and
 # copies its own, a second apart at times), are no output of the code.
@@ -80,7 +90,7 @@ for ((s = 0; s < ${#scripts[@]}; ++s)); do
     mkdir -p "$dir"
     cp "$library.fpl" "$dir/"
     if [[ $library == lib ]]; then cp proj.fpc "$dir/"; fi
-    if [[ $library == bad* ]]; then cp lib.fpl "$dir/"; fi
+    if [[ $library == bad* || $library == wbad* ]]; then cp lib.fpl "$dir/"; fi
     binary=${!side}
     status=0
     (cd "$dir" && printf "$input" | "$binary" "$library.fpl" >console.txt 2>stderr.txt) || status=$?

@@ -137,7 +137,7 @@ def smt_footprint(w, rng, name, index, pins):
             pad_lines(w, "top", shape, width, length, radius, paste=p % 5 != 4)
 
 
-def through_hole_footprint(w, rng, name, index, pins):
+def through_hole_footprint(w, rng, name, index, pins, paste=False):
     per_side = (pins + 1) // 2
     span = 100 * (per_side - 1)
     row = rng.choice((150, 300))
@@ -154,22 +154,26 @@ def through_hole_footprint(w, rng, name, index, pins):
         w.add('    pin: "%d" %s %s %s 0' % (p + 1, w.mil(hole), w.mil(x), w.mil(y)))
         shape = 2 if p == 0 else rng.choice((1, 6))
         connect = p % 4 if p % 9 == 8 else None
-        pad_lines(w, "top", shape, hole + 24, 0, 0, connect, paste=False)
+        pad_lines(w, "top", shape, hole + 24, 0, 0, connect, paste=paste)
         inner = "      inner_pad: 1 %s 0 0 0" % w.mil(hole + 20)
         if connect is not None:
             inner += " %d" % connect
         w.add(inner)
-        pad_lines(w, "bottom", shape, hole + 24, 0, 0, connect, paste=False)
+        pad_lines(w, "bottom", shape, hole + 24, 0, 0, connect, paste=paste)
 
 
-def generate(count, seed, min_pins, max_pins):
+def generate(count, seed, min_pins, max_pins, all_pads=False):
     rng = random.Random(seed)
     blocks = []
     for index in range(count):
         unit = MIL if index % 2 == 0 else NM
         w = Writer(unit)
         pins = rng.randint(min_pins, max_pins)
-        if index % 3 == 2:
+        if all_pads:
+            # Every pin with all seven pad slots filled: the most memory a
+            # pin takes for its text.
+            through_hole_footprint(w, rng, "TH%d-%05d" % (pins, index), index, pins, paste=True)
+        elif index % 3 == 2:
             through_hole_footprint(w, rng, "TH%d-%05d" % (pins, index), index, pins)
         else:
             smt_footprint(w, rng, "SMT%d-%05d" % (pins, index), index, pins)
@@ -184,10 +188,13 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--min-pins", type=int, default=8)
     parser.add_argument("--max-pins", type=int, default=64)
+    parser.add_argument("--all-pads", action="store_true",
+                        help="through-hole pins with all seven pad records each")
     options = parser.parse_args()
     if options.count < 0 or options.min_pins < 1 or options.max_pins < options.min_pins:
         parser.error("need count >= 0 and 1 <= min-pins <= max-pins")
-    text = generate(options.count, options.seed, options.min_pins, options.max_pins)
+    text = generate(options.count, options.seed, options.min_pins, options.max_pins,
+                    options.all_pads)
     with open(options.path, "w", newline="\n") as f:
         f.write(text)
 

@@ -23,15 +23,67 @@ std::string formatText(const char* format, ...) {
   return result;
 }
 
-void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* stream,
-                     const std::string& text) {
+namespace {
+
+void printMessage(const LoadState& load, const char* footprintName, FILE* stream,
+                  const std::string& text) {
   FILE* target = stream ? stream : consoleStream();
-  if (footprint) {
+  if (footprintName) {
     fprintf(target, "\n   ** (%s - line %u) \"%s\" %s **", load.loadFileName.c_str(),
-            load.reader.lineNumber, footprint->name.c_str(), text.c_str());
+            load.reader.lineNumber, footprintName, text.c_str());
   } else {
     fprintf(target, "\n   ** (%s line %u) %s **", load.loadFileName.c_str(),
             load.reader.lineNumber, text.c_str());
+  }
+}
+
+void hold(LoadState& load, HeldMessage::Kind kind, const Footprint* footprint,
+          const std::string& text) {
+  HeldMessage message;
+  message.kind = kind;
+  message.line = load.reader.lineNumber;
+  message.footprintIndex = load.currentIndex;
+  message.footprint = footprint;
+  if (footprint) message.footprintName = footprint->name;
+  message.text = text;
+  load.held->push_back(std::move(message));
+}
+
+}  // namespace
+
+void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* stream,
+                     const std::string& text) {
+  printMessage(load, footprint ? footprint->name.c_str() : nullptr, stream, text);
+}
+
+void giveHeldMessage(LoadState& load, const HeldMessage& message, uint32_t lineBase,
+                     size_t indexBase) {
+  load.reader.lineNumber = message.line + lineBase;
+  load.currentIndex = message.footprintIndex + indexBase;
+  const char* name = message.footprint ? message.footprintName.c_str() : nullptr;
+  switch (message.kind) {
+    case HeldMessage::Kind::Error:
+      if (!reportToListener(load, Severity::Error, message.footprint, message.text)) {
+        printMessage(load, name, load.errorStream, message.text);
+      }
+      load.loadErrorCount++;
+      break;
+    case HeldMessage::Kind::Warning:
+      if (!reportToListener(load, Severity::Warning, message.footprint, message.text)) {
+        printMessage(load, name, load.errorStream, message.text);
+      }
+      load.loadWarningCount++;
+      break;
+    case HeldMessage::Kind::SyncError:
+      if (!reportToListener(load, Severity::Error, nullptr, message.text)) {
+        printMessage(load, nullptr, nullptr, message.text);
+      }
+      break;
+    case HeldMessage::Kind::Name:
+      if (load.listener && load.listener->onName) {
+        load.listener->onName(static_cast<int32_t>(load.currentIndex), load.reader.lineNumber);
+      }
+      break;
   }
 }
 
@@ -50,7 +102,9 @@ bool reportToListener(const LoadState& load, Severity severity, const Footprint*
 }
 
 void loadError(LoadState& load, const Footprint* footprint, const std::string& text) {
-  if (!reportToListener(load, Severity::Error, footprint, text)) {
+  if (load.held) {
+    hold(load, HeldMessage::Kind::Error, footprint, text);
+  } else if (!reportToListener(load, Severity::Error, footprint, text)) {
     printDiagnostic(load, footprint, load.errorStream, text);
   }
   if (load.currentIndex < load.libInfoTable.size()) {
@@ -60,7 +114,9 @@ void loadError(LoadState& load, const Footprint* footprint, const std::string& t
 }
 
 void loadWarning(LoadState& load, const Footprint& footprint, const std::string& text) {
-  if (!reportToListener(load, Severity::Warning, &footprint, text)) {
+  if (load.held) {
+    hold(load, HeldMessage::Kind::Warning, &footprint, text);
+  } else if (!reportToListener(load, Severity::Warning, &footprint, text)) {
     printDiagnostic(load, &footprint, load.errorStream, text);
   }
   load.loadWarningCount++;
@@ -68,11 +124,21 @@ void loadWarning(LoadState& load, const Footprint& footprint, const std::string&
 
 void addLibInfo(LoadState& load, const Footprint& footprint, size_t index) {
   const size_t slot = index;
-  if (slot != load.libInfoTable.size() &&
-      !reportToListener(load, Severity::Error, nullptr, "LibInfo sync error")) {
-    printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");
+  if (slot != load.libInfoTable.size()) load.renamed = true;
+  if (load.held) {
+    if (slot != load.libInfoTable.size()) {
+      hold(load, HeldMessage::Kind::SyncError, nullptr, "LibInfo sync error");
+    }
+    hold(load, HeldMessage::Kind::Name, nullptr, std::string());
+  } else {
+    if (slot != load.libInfoTable.size() &&
+        !reportToListener(load, Severity::Error, nullptr, "LibInfo sync error")) {
+      printDiagnostic(load, nullptr, nullptr, "LibInfo sync error");
+    }
+    if (load.listener && load.listener->onName) {
+      load.listener->onName(index, load.reader.lineNumber);
+    }
   }
-  if (load.listener && load.listener->onName) load.listener->onName(index, load.reader.lineNumber);
   if (slot > load.libInfoTable.size()) return;  // never leave a gap
   LibInfo entry;
   setLimited(entry.name, footprint.name, MAX_NAME_LENGTH);

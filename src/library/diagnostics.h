@@ -36,11 +36,25 @@ struct LoadListener {
   const LoadState* load = nullptr;  // the load in progress, while it runs
 };
 
+// A message of a part of a load read ahead of its turn (on another thread),
+// held until the footprints before that part are in, then given out as the
+// load would have given it then.
+struct HeldMessage {
+  enum class Kind { Error, Warning, SyncError, Name };
+  Kind kind = Kind::Error;
+  uint32_t line = 0;          // counted from where the part's reading started
+  size_t footprintIndex = 0;  // the footprint being read, among the part's own
+  const Footprint* footprint = nullptr;  // the footprint the message names, or null
+  std::string footprintName;  // its name when the message was made
+  std::string text;
+};
+
 // Everything that lives for one load; nothing of it outlives the load except
 // what the duplicate-name check copies into the Library.
 struct LoadState {
   std::string loadFileName;          // names the file in every message
   LineReader reader;                 // its lineNumber is shown in every message
+  FILE* file = nullptr;              // the file the reader reads, when it is a named file
   FILE* errorStream = nullptr;       // the error list file, or null: standard output
   LoadListener* listener = nullptr;  // when set, every message goes there instead
   std::vector<LibInfo> libInfoTable; // one entry per footprint read
@@ -56,6 +70,16 @@ struct LoadState {
   // A record error that stops the whole load (the reader reads no further);
   // the loader decides whether it also ends the program.
   FatalCode stopCode = FATAL_NONE;
+  // Set on the part of a load read ahead of its turn: its messages are held
+  // here rather than given out.
+  std::vector<HeldMessage>* held = nullptr;
+  // Whether a units record has been read, and whether a record of a
+  // footprint that a units factor may apply to came before the first one:
+  // only then does the reading depend on the factor it started with.
+  bool unitsRead = false;
+  bool readBeforeUnits = false;
+  // A footprint had a second name record.
+  bool renamed = false;
 
   uint32_t libInfoCount() const { return static_cast<uint32_t>(libInfoTable.size()); }
 };
@@ -67,6 +91,12 @@ struct LoadState {
 // to `stream`, or to the console when `stream` is null.
 void printDiagnostic(const LoadState& load, const Footprint* footprint, FILE* stream,
                      const std::string& text);
+
+// Gives out a held message of a part whose lines are counted from
+// `lineBase` and whose footprints from `indexBase` on, as the message itself
+// would have been given, and counts it.
+void giveHeldMessage(LoadState& load, const HeldMessage& message, uint32_t lineBase,
+                     size_t indexBase);
 
 // A message that goes to the load's listener when it has one; false without.
 bool reportToListener(const LoadState& load, Severity severity, const Footprint* footprint,

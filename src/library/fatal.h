@@ -14,6 +14,10 @@ using FatalHandler = void (*)(int code, const char* message);
 [[noreturn]] void fatalError(FatalCode code);
 // Returns the handler it replaces.
 FatalHandler setFatalHandler(FatalHandler handler);
+// A handler for the calling thread alone, tried before the one above: a
+// thread that reads ahead of its turn hands its stop back to the thread whose
+// turn it is. Returns the handler it replaces.
+FatalHandler setThreadFatalHandler(FatalHandler handler);
 
 // Fault injection for tests and fuzzing: allocations of footprint storage
 // larger than this many bytes are treated as memory exhaustion. Unlimited by

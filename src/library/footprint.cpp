@@ -1,6 +1,7 @@
 #include "library/footprint.h"
 
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -73,21 +74,63 @@ class PadPool {
   size_t left_ = 0;
 };
 
-// Never destroyed: pins held by static objects give their pads back after
-// the other statics are gone.
-PadPool& padPool() {
-  static PadPool* pool = new PadPool;
-  return *pool;
+// The pools, never destroyed: pins held by static objects give their pads
+// back after the other statics are gone. Pool 0 is the one of every thread
+// without a lease (the main thread).
+constexpr uint16_t MAX_PAD_POOLS = 1024;
+
+struct PadPools {
+  PadPool* pools[MAX_PAD_POOLS] = {};
+  bool leased[MAX_PAD_POOLS] = {};
+  std::mutex mutex;
+};
+
+PadPools& padPools() {
+  static PadPools* pools = [] {
+    PadPools* made = new PadPools;
+    made->pools[0] = new PadPool;
+    made->leased[0] = true;
+    return made;
+  }();
+  return *pools;
 }
 
+thread_local uint16_t t_padPool = 0;
+
+PadPool& padPool(uint16_t index) { return *padPools().pools[index]; }
+
 }  // namespace
+
+PadPoolLease::PadPoolLease() : pool_(0), previous_(t_padPool) {
+  PadPools& all = padPools();
+  std::lock_guard<std::mutex> hold(all.mutex);
+  for (uint16_t i = 1; i < MAX_PAD_POOLS; ++i) {
+    if (all.leased[i]) continue;
+    // A pool that cannot be made leaves the thread on the one it had.
+    if (!all.pools[i]) all.pools[i] = new (std::nothrow) PadPool;
+    if (!all.pools[i]) break;
+    all.leased[i] = true;
+    pool_ = i;
+    t_padPool = i;
+    break;
+  }
+}
+
+PadPoolLease::~PadPoolLease() {
+  t_padPool = previous_;
+  if (pool_ == 0) return;
+  PadPools& all = padPools();
+  std::lock_guard<std::mutex> hold(all.mutex);
+  all.leased[pool_] = false;
+}
 
 const Pad PadSet::EMPTY{};
 
 void PadSet::release() noexcept {
-  if (pads_) padPool().give(pads_, countOf(held_));
+  if (pads_) padPool(pool_).give(pads_, countOf(held_));
   pads_ = nullptr;
   held_ = 0;
+  pool_ = 0;
 }
 
 PadSet& PadSet::operator=(PadSet&& other) noexcept {
@@ -95,6 +138,7 @@ PadSet& PadSet::operator=(PadSet&& other) noexcept {
     release();
     pads_ = other.pads_;
     held_ = other.held_;
+    pool_ = other.pool_;
     other.pads_ = nullptr;
     other.held_ = 0;
   }
@@ -122,7 +166,8 @@ Pad& PadSet::slot(int index) {
 void PadSet::assign(const Pad* pads, unsigned held) {
   held &= (1u << PAD_SLOT_COUNT) - 1u;
   const int count = countOf(held);
-  Pad* stored = count > 0 ? padPool().take(count) : nullptr;
+  const uint16_t pool = t_padPool;
+  Pad* stored = count > 0 ? padPool(pool).take(count) : nullptr;
   int i = 0;
   for (int s = 0; s < PAD_SLOT_COUNT; ++s) {
     if (held >> s & 1u) stored[i++] = pads[s];
@@ -130,4 +175,5 @@ void PadSet::assign(const Pad* pads, unsigned held) {
   release();
   pads_ = stored;
   held_ = held;
+  pool_ = pool;
 }

@@ -99,7 +99,7 @@ class PadSet {
   PadSet() = default;
   PadSet(const PadSet& other) { *this = other; }
   PadSet& operator=(const PadSet& other);
-  PadSet(PadSet&& other) noexcept : pads_(other.pads_), held_(other.held_) {
+  PadSet(PadSet&& other) noexcept : pads_(other.pads_), held_(other.held_), pool_(other.pool_) {
     other.pads_ = nullptr;
     other.held_ = 0;
   }
@@ -132,6 +132,24 @@ class PadSet {
 
   Pad* pads_ = nullptr;  // the stored slots in slot order, from the pad pool
   unsigned held_ = 0;
+  uint16_t pool_ = 0;  // the pool pads_ came from, and goes back to
+};
+
+// While one lives, the pads that the calling thread stores come from a pool
+// that no other thread takes from, so that threads reading footprints side by
+// side need no lock. The pool outlives it, with the pads it gave, and is the
+// next lease's; pads go back to the pool they came from, by any thread while
+// none takes from that pool.
+class PadPoolLease {
+ public:
+  PadPoolLease();
+  ~PadPoolLease();
+  PadPoolLease(const PadPoolLease&) = delete;
+  PadPoolLease& operator=(const PadPoolLease&) = delete;
+
+ private:
+  uint16_t pool_;
+  uint16_t previous_;
 };
 
 struct Pin {

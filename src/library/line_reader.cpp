@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "library/fatal.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -89,6 +90,27 @@ bool loadLines(LineReader& reader, FILE* stream) {
   reader.source = stream;
   readMore(reader);
   return !reader.readFailed;
+}
+
+bool loadLinesAt(LineReader& reader, FILE* stream, uint64_t offset, unsigned lineNumber) {
+  if (offset == 0) {
+    if (!platform::seekTo(stream, 0) || !loadLines(reader, stream)) return false;
+    reader.lineNumber = lineNumber;
+    return true;
+  }
+  resetReader(reader);
+  if (!reader.window) resizeWindow(reader, 2 * reader.blockSize, 0);
+  reader.window[0] = '\0';
+  // The byte before the offset comes along: it tells whether the first line
+  // continues one cut at the limit.
+  if (!platform::seekTo(stream, offset - 1)) return false;
+  reader.source = stream;
+  reader.base = static_cast<size_t>(offset - 1);
+  readMore(reader);
+  if (reader.readFailed) return false;
+  reader.position = reader.size > 0 ? 1 : 0;
+  reader.lineNumber = lineNumber;
+  return true;
 }
 
 void loadLinesFromText(LineReader& reader, const std::string& text) {

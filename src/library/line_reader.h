@@ -5,6 +5,7 @@
 // LF is not part of the line and does not count toward the limit.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -52,6 +53,13 @@ struct LineMark {
 // ends the lines there and sets readFailed.
 bool loadLines(LineReader& reader, FILE* stream);
 void loadLinesFromText(LineReader& reader, const std::string& text);
+// As loadLines, but from byte `offset` of the file on, which must begin a
+// line as a reading from the start would cut it; lines are counted from
+// `lineNumber`. False when the stream cannot be read there.
+bool loadLinesAt(LineReader& reader, FILE* stream, uint64_t offset, unsigned lineNumber);
+
+// File offset of the first byte of the last line read.
+inline uint64_t lineOffset(const LineReader& reader) { return reader.base + reader.lineStart; }
 
 // The next line as a C string (valid until the next read), or nullptr at the
 // end of the file. The line may not contain its own NUL bytes: text after one

@@ -8,6 +8,7 @@
 #include "library/console.h"
 #include "library/fatal.h"
 #include "library/name_match.h"
+#include "library/read_ahead.h"
 #include "library/reader.h"
 #include "library/work_files.h"
 #include "platform/platform.h"
@@ -78,6 +79,7 @@ int loadOpenLibrary(FILE* stream, const std::string& path, Library& library, Loa
   // file that cannot be opened, not as an empty library. The file is read
   // as its lines are used, so it stays open until the reading ends.
   if (!loadLines(load.reader, stream)) return -1;
+  if (isFile) load.file = stream;
   // A work stream, so that a fatal stop in the middle of the load (which
   // ends the program) closes it before the work files are removed.
   WorkStream errorList;
@@ -88,7 +90,7 @@ int loadOpenLibrary(FILE* stream, const std::string& path, Library& library, Loa
     errorList = createWorkFile(WorkFile::ErrorList);
     load.errorStream = errorList.get();
   }
-  uint32_t read = readLibrary(load, library);
+  uint32_t read = readLibraryInParts(load, library);
   if (listener) listener->load = nullptr;
   load.errorStream = nullptr;
   bool listWritten = static_cast<bool>(errorList);

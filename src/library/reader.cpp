@@ -96,6 +96,7 @@ void readQuotedField(std::string& field, const char* line) {
 }
 
 bool readUnits(LoadState& load, Footprint& footprint, const char* line, const char* trimmed) {
+  load.unitsRead = true;
   if (strstr(line, "MIL")) {
     footprint.units = UNITS_MIL;
     load.unitFactor = MIL_TO_INCH;
@@ -360,6 +361,7 @@ bool readHeaderRecord(LoadState& load, Footprint& footprint, const char* line,
     return true;
   }
   if (keys.after("units:")) return readUnits(load, footprint, line, trimmed);
+  if (!load.unitsRead) load.readBeforeUnits = true;
   if ((values = keys.after("sel_rect:"))) return readSelRect(load, footprint, values);
   if ((values = keys.after("ref_text:"))) {
     return readTextPlacement(load, footprint, values, false);
@@ -401,7 +403,22 @@ void readFootprint(LoadState& load, Footprint& footprint) {
 
 }  // namespace
 
-uint32_t readLibrary(LoadState& load, Library& library) {
+uint64_t readFootprints(LoadState& load, Library& library, uint64_t stopAt,
+                        std::vector<FootprintStart>* starts) {
+  for (;;) {
+    if (!scanForFootprint(load.reader)) return NO_FOOTPRINT;
+    const uint64_t at = lineOffset(load.reader);
+    if (at >= stopAt || library.count() >= MAX_FOOTPRINTS) return at;
+    if (starts) starts->push_back(FootprintStart{at, load.reader.lineNumber});
+    std::unique_ptr<Footprint> footprint = newFootprint();
+    load.currentIndex = library.footprints.size();
+    readFootprint(load, *footprint);
+    appendFootprint(library, std::move(footprint));
+    if (load.stopCode != FATAL_NONE) return NO_FOOTPRINT;
+  }
+}
+
+void startReading(LoadState& load, Library& library) {
   library.footprints.clear();
   library.loadedInPart = false;
   load.libInfoTable.clear();
@@ -413,18 +430,13 @@ uint32_t readLibrary(LoadState& load, Library& library) {
   // A footprint before the first units record reads as NM, as the writer
   // writes a footprint without units.
   load.unitFactor = NM_TO_INCH;
+}
 
-  while (library.count() < MAX_FOOTPRINTS) {
-    if (!scanForFootprint(load.reader)) return library.count();
-    std::unique_ptr<Footprint> footprint = newFootprint();
-    load.currentIndex = library.footprints.size();
-    readFootprint(load, *footprint);
-    appendFootprint(library, std::move(footprint));
-    if (load.stopCode != FATAL_NONE) return library.count();
-  }
+uint32_t finishReading(LoadState& load, Library& library, uint64_t next) {
+  if (load.stopCode != FATAL_NONE || library.count() < MAX_FOOTPRINTS) return library.count();
   // Said at the limit even when no footprint follows; only one that does
   // makes the library a part of its file.
-  library.loadedInPart = scanForFootprint(load.reader);
+  library.loadedInPart = next != NO_FOOTPRINT;
   // A listener hears of the limit only when footprints were left unread.
   if (load.listener && !library.loadedInPart) return library.count();
   std::string limit =
@@ -433,4 +445,9 @@ uint32_t readLibrary(LoadState& load, Library& library) {
     out("\n%s", limit.c_str());
   }
   return library.count();
+}
+
+uint32_t readLibrary(LoadState& load, Library& library) {
+  startReading(load, library);
+  return finishReading(load, library, readFootprints(load, library, NO_FOOTPRINT));
 }

@@ -253,4 +253,29 @@ bool isTerminal(FILE* stream);
 // Local calendar time of `t`.
 struct tm localTime(time_t t);
 
+// Processors this process may run on (its affinity), at least 1.
+unsigned processorCount();
+
+// Whether a text file opened for reading reads as its bytes, unchanged (no
+// line-end translation, no end-of-file character), so that its reading can
+// start at any byte offset of it and give the same text from there.
+bool textReadsAsBytes();
+
+// Prepares the calling thread's share of the allocator for about `bytes`
+// of allocations to come, so that they do not grow it a page at a time (the
+// GNU C library grows a thread's heap with one system call per page, and each
+// of them stops every other thread's page faults). Nothing elsewhere.
+void reserveThreadHeap(size_t bytes);
+
+// The file open as `stream` opened once more for reading, on its own
+// position, through `path`: empty unless `path` names that very file (the
+// same file system and file number), as it may not (standard input, a name
+// that another file has taken since) or where this cannot be told.
+File reopenForReading(FILE* stream, const std::string& path);
+
+// Moves `stream` to byte `offset` of its file. False when it cannot.
+bool seekTo(FILE* stream, uint64_t offset);
+// The size in bytes of the file open as `stream`, or -1.
+int64_t streamFileSize(FILE* stream);
+
 }  // namespace platform

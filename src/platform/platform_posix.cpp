@@ -1,5 +1,9 @@
 // The POSIX side of the platform layer.
 #include <dirent.h>
+#include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +12,23 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace platform {
+
+namespace {
+// The largest block the GNU C library's allocator cuts from a heap (half of
+// a thread's heap).
+constexpr size_t MAX_THREAD_HEAP_RESERVE = 32u << 20;
+}  // namespace
+
 
 char pathSeparator() { return '/'; }
 
@@ -251,6 +265,60 @@ struct tm localTime(time_t t) {
   memset(&result, 0, sizeof result);
   localtime_r(&t, &result);
   return result;
+}
+
+unsigned processorCount() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#endif
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
+}
+
+bool textReadsAsBytes() { return true; }
+
+void reserveThreadHeap(size_t bytes) {
+#if defined(__GLIBC__)
+  // A block this large would be mapped on its own rather than cut from the
+  // thread's heap; with the threshold above it, the heap grows for it in one
+  // step and, given back, stays grown (its pages returned to the system).
+  // Set once, the threshold stays (the allocator no longer moves it itself).
+  static const bool raised = mallopt(M_MMAP_THRESHOLD, static_cast<int>(MAX_THREAD_HEAP_RESERVE)) == 1;
+  if (!raised) return;
+  if (bytes > MAX_THREAD_HEAP_RESERVE - 4096) bytes = MAX_THREAD_HEAP_RESERVE - 4096;
+  // Through a volatile, or the compiler drops the pair as doing nothing.
+  void* volatile block = malloc(bytes);
+  free(block);
+#else
+  (void)bytes;
+#endif
+}
+
+bool seekTo(FILE* stream, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+File reopenForReading(FILE* stream, const std::string& path) {
+  struct stat was;
+  if (!stream || fstat(fileno(stream), &was) != 0) return File();
+  File again = openReadableText(path);
+  struct stat now;
+  if (!again || fstat(fileno(again.get()), &now) != 0 || now.st_dev != was.st_dev ||
+      now.st_ino != was.st_ino) {
+    return File();
+  }
+  return again;
+}
+
+int64_t streamFileSize(FILE* stream) {
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 }  // namespace platform

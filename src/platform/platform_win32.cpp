@@ -4,7 +4,10 @@
 
 #include <io.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -202,6 +205,36 @@ struct tm localTime(time_t t) {
   memset(&result, 0, sizeof result);
   localtime_s(&result, &t);
   return result;
+}
+
+unsigned processorCount() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  return 1;
+}
+
+// Text mode turns CR LF into LF and ends the file at a Ctrl-Z.
+bool textReadsAsBytes() { return false; }
+
+void reserveThreadHeap(size_t) {}
+
+bool seekTo(FILE* stream, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+  return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+// Nothing here tells two open files apart as the same one; no reader here
+// starts in the middle of a file anyway (textReadsAsBytes).
+File reopenForReading(FILE*, const std::string&) { return File(); }
+
+int64_t streamFileSize(FILE* stream) {
+  struct _stati64 st;
+  if (_fstati64(_fileno(stream), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 }  // namespace platform

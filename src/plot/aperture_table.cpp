@@ -70,14 +70,25 @@ int findOrAddAperture(ApertureList& list, const Aperture& wanted) {
   ApertureKey identity;
   bool indexable = identityOf(wanted, identity);
   if (indexable) {
+    if (list.haveLast && identity == list.lastIdentity) return list.lastDcode;
     auto found = list.lookup.find(identity);
-    if (found != list.lookup.end()) return list.entries[found->second].dcode;
+    if (found != list.lookup.end()) {
+      list.haveLast = true;
+      list.lastIdentity = identity;
+      list.lastDcode = list.entries[found->second].dcode;
+      return list.lastDcode;
+    }
   }
   Aperture added = wanted;
   added.dcode = FIRST_DCODE + static_cast<int>(list.entries.size());
   list.entries.push_back(added);
   list.positionOfDcode.push_back(list.entries.size() - 1);
-  if (indexable) list.lookup.emplace(identity, list.entries.size() - 1);
+  if (indexable) {
+    list.lookup.emplace(identity, list.entries.size() - 1);
+    list.haveLast = true;
+    list.lastIdentity = identity;
+    list.lastDcode = added.dcode;
+  }
   if (added.kind == APERTURE_ROUNDED_RECTANGLE) list.needsRoundedRectangleMacro = true;
   return added.dcode;
 }
@@ -174,12 +185,12 @@ std::string invalidPlotSize(const Footprint& footprint) {
       if (!penValid(spot.diameter)) return "adhesive size";
     }
   }
+  // The pin's name is put into the text only for the pin that fails.
   for (const Pin& pin : footprint.pins) {
-    const std::string at = " at pin \"" + pin.name + "\"";
     for (int slot : {SLOT_TOP_PAD, SLOT_INNER_PAD, SLOT_BOTTOM_PAD}) {
-      if (!padSizesValid(pin.pads[slot])) return "pad size" + at;
+      if (!padSizesValid(pin.pads[slot])) return "pad size at pin \"" + pin.name + "\"";
     }
-    if (!penValid(pin.holeDiameter)) return "hole size" + at;
+    if (!penValid(pin.holeDiameter)) return "hole size at pin \"" + pin.name + "\"";
   }
   return "";
 }
@@ -295,6 +306,7 @@ const Aperture* apertureWithDcode(const ApertureList& list, int dcode) {
 void clearApertureList(ApertureList& list) {
   list.entries.clear();
   list.lookup.clear();
+  list.haveLast = false;
   list.positionOfDcode.clear();
   list.needsRoundedRectangleMacro = false;
   list.needsCentroidMacro = false;

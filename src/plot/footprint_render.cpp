@@ -178,8 +178,8 @@ void measureFootprint(PlotState& plot, const Footprint& footprint, int plotCount
   }
 }
 
-void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint,
-                   const FootprintApertures& apertures, int plotCount) {
+void placeFootprint(PlotState& plot, const Footprint& footprint, int plotCount, double& ox,
+                    double& oy) {
   SheetLayout& layout = plot.layout;
   const double w = cellWidth(footprint, plotCount);
   if (layout.cursorX > 0 && layout.cursorX + w + CELL_GAP > plot.plotWidth) {
@@ -190,9 +190,16 @@ void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint,
     layout.cursorY = layout.rowBaseline[layout.currentRow];
     layout.cursorX = 0;
   }
-  renderFootprint(plot, canvas, footprint, apertures, plotCount, layout.cursorX,
-                  layout.cursorY);
+  ox = layout.cursorX;
+  oy = layout.cursorY;
   layout.cursorX += w + CELL_GAP;
+}
+
+void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint,
+                   const FootprintApertures& apertures, int plotCount) {
+  double ox = 0, oy = 0;
+  placeFootprint(plot, footprint, plotCount, ox, oy);
+  renderFootprint(plot, canvas, footprint, apertures, plotCount, ox, oy);
 }
 
 void renderFootprint(const PlotState& plot, Canvas& canvas, const Footprint& footprint,

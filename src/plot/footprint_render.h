@@ -32,6 +32,10 @@ void resetLayoutForPlacing(SheetLayout& layout);
 // Takes the footprint's cell into the sheet's rows; a duplicate takes none
 // unless duplicates are allowed.
 void measureFootprint(PlotState& plot, const Footprint& footprint, int plotCount);
+// Places the footprint in the next cell of the sheet: (ox, oy) is where
+// renderFootprint draws it.
+void placeFootprint(PlotState& plot, const Footprint& footprint, int plotCount, double& ox,
+                    double& oy);
 // Places the footprint in the next cell of the sheet and renders it there.
 void plotFootprint(PlotState& plot, Canvas& canvas, const Footprint& footprint,
                    const FootprintApertures& apertures, int plotCount);

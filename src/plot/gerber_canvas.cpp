@@ -5,7 +5,7 @@
 #include "plot/gerber_primitives.h"
 
 void GerberLayer::remark(const std::string& text) {
-  if (!file_.file) return;
+  if (!file_.file && !file_.memory) return;
   // The comment stays open: the next command follows on its line.
   const std::string comment = "\nG04 " + gerberCommentText(text) + " *";
   writeLayerText(file_, comment.c_str(), comment.size());
@@ -26,4 +26,9 @@ int GerberLayer::rectangle(double x1, double y1, double x2, double y2) {
 GerberCanvas::GerberCanvas(LayerFile (&files)[PLOT_LAYER_COUNT]) {
   layers_.reserve(PLOT_LAYER_COUNT);
   for (LayerFile& file : files) layers_.emplace_back(file);
+}
+
+GerberCanvas::GerberCanvas(LayerFile* const (&files)[PLOT_LAYER_COUNT]) {
+  layers_.reserve(PLOT_LAYER_COUNT);
+  for (LayerFile* file : files) layers_.emplace_back(*file);
 }

@@ -24,6 +24,8 @@ class GerberLayer final : public LayerCanvas {
 class GerberCanvas final : public Canvas {
  public:
   explicit GerberCanvas(LayerFile (&files)[PLOT_LAYER_COUNT]);
+  // Each layer drawn on the file it points to.
+  explicit GerberCanvas(LayerFile* const (&files)[PLOT_LAYER_COUNT]);
   LayerCanvas& layer(int plotLayer) override { return layers_[static_cast<size_t>(plotLayer)]; }
 
  private:

@@ -20,6 +20,9 @@ int32_t toPlotUnits(double inches) {
   return static_cast<int32_t>(n);
 }
 
+// Whether the layer's text goes anywhere: a file, or memory.
+inline bool hasOutput(const LayerFile& file) { return file.file || file.memory; }
+
 // Size of the blocks a layer's text is written in.
 constexpr size_t LAYER_BLOCK = size_t(1) << 16;
 
@@ -43,7 +46,7 @@ char* putCoordinate(char* out, char axis, double inches, LayerFile& file) {
 // dry run writes nothing and counts the line as written.
 int writeCommand(LayerFile& file, double x, double y, int which, const char* code) {
   constexpr size_t LINE_ROOM = COORDINATES_ROOM + 8;
-  if (!file.file) {
+  if (!hasOutput(file)) {
     char line[LINE_ROOM];
     char* end = line;
     if (which & COORD_X) end = putCoordinate(end, 'X', x, file);
@@ -68,7 +71,7 @@ int writeCommand(LayerFile& file, double x, double y, int which, const char* cod
 }  // namespace
 
 bool reserveLayerText(LayerFile& file, size_t length) {
-  if (!file.file || file.writeFailed) return false;
+  if (!hasOutput(file) || file.writeFailed) return false;
   if (file.pendingSize + length > LAYER_BLOCK && !flushLayer(file)) return false;
   if (!file.pending) file.pending.reset(new char[LAYER_BLOCK]);
   return true;
@@ -83,7 +86,9 @@ int integerDigitsFor(int64_t reach) {
 }
 
 bool flushLayer(LayerFile& file) {
-  if (file.pendingSize > 0 && !file.writeFailed) {
+  if (file.pendingSize > 0 && !file.writeFailed && file.memory) {
+    file.memory->append(file.pending.get(), file.pendingSize);
+  } else if (file.pendingSize > 0 && !file.writeFailed) {
     if (fwrite(file.pending.get(), 1, file.pendingSize, file.file.get()) != file.pendingSize) {
       file.writeFailed = true;
     }
@@ -94,8 +99,12 @@ bool flushLayer(LayerFile& file) {
 
 bool writeLayerText(LayerFile& file, const char* text, size_t length) {
   if (length > LAYER_BLOCK) {
-    if (!file.file || file.writeFailed || !flushLayer(file)) return false;
-    if (fwrite(text, 1, length, file.file.get()) != length) file.writeFailed = true;
+    if (!hasOutput(file) || file.writeFailed || !flushLayer(file)) return false;
+    if (file.memory) {
+      file.memory->append(text, length);
+    } else if (fwrite(text, 1, length, file.file.get()) != length) {
+      file.writeFailed = true;
+    }
     return !file.writeFailed;
   }
   if (!reserveLayerText(file, length)) return false;
@@ -106,7 +115,7 @@ bool writeLayerText(LayerFile& file, const char* text, size_t length) {
 
 void selectAperture(LayerFile& file, int dcode) {
   if (dcode == file.currentDcode) return;
-  if (file.file && dcode >= FIRST_DCODE && dcode <= LAST_DCODE) {
+  if (hasOutput(file) && dcode >= FIRST_DCODE && dcode <= LAST_DCODE) {
     char text[16] = "\nG54D";
     char* end = putSigned(text + 5, dcode);
     memcpy(end, "*\n\n", 3);
@@ -127,14 +136,14 @@ char* putCoordinates(char* out, double x, double y, int which) {
 }
 
 void flashAt(LayerFile& file, double x, double y) {
-  if (!file.file && !file.measuring) return;
+  if (!hasOutput(file) && !file.measuring) return;
   writeCommand(file, x, y, COORD_X | COORD_Y, "D03");
   file.currentX = x;
   file.currentY = y;
 }
 
 int drawLine(LayerFile& file, double x1, double y1, double x2, double y2) {
-  if (!file.file && !file.measuring) return 0;
+  if (!hasOutput(file) && !file.measuring) return 0;
   // Exact comparisons: a line that ends where the plotter stands is drawn
   // backwards, which saves the move.
   if (x2 == file.currentX && y2 == file.currentY) {

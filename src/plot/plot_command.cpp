@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "library/console.h"
 #include "library/name_match.h"
@@ -16,6 +18,7 @@
 #include "plot/gerber_canvas.h"
 #include "plot/gerber_header.h"
 #include "plot/gerber_primitives.h"
+#include "plot/plot_jobs.h"
 #include "plot/svg_canvas.h"
 #include "plot/view_page.h"
 
@@ -94,7 +97,8 @@ using PlacedSink = std::function<bool(const PlacedCell&, int)>;
 // `placed`, when given, is told of each placed footprint. Returns how many
 // footprints were placed, or -1 when `placed` stopped the drawing.
 int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const Words& words,
-                  size_t firstPattern, bool report, const PlacedSink& placed = nullptr) {
+                  size_t firstPattern, bool report, const PlacedSink& placed = nullptr,
+                  std::vector<PlotJob>* jobs = nullptr) {
   int placedCount = 0;
   for (size_t p = firstPattern; p < words.size(); ++p) {
     for (size_t i = 0; i < library.footprints.size(); ++i) {
@@ -110,7 +114,14 @@ int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const
       } else if (plotCount > 0 && !plot.allowDuplicatePlots) {
         if (report) out("  %-20s -- dup skipped --\n", name);
       } else {
-        plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
+        if (jobs) {
+          // Placed now, drawn with the others afterwards.
+          PlotJob job{&footprint, &plot.footprintApertures[i], plotCount, 0, 0};
+          placeFootprint(plot, footprint, plotCount, job.x, job.y);
+          jobs->push_back(job);
+        } else {
+          plotFootprint(plot, canvas, footprint, plot.footprintApertures[i], plotCount);
+        }
         if (placed) {
           // The cursor has moved past the cell just drawn.
           const double width = cellWidth(footprint, plotCount);
@@ -270,7 +281,9 @@ void runPlot(PlotState& plot, Session& session, const Words& words) {
     } else {
       out("\n");
       GerberCanvas gerber(plot.layerFiles);
-      plotSelection(plot, gerber, library, words, firstPattern, true);
+      std::vector<PlotJob> jobs;
+      plotSelection(plot, gerber, library, words, firstPattern, true, nullptr, &jobs);
+      renderPlotJobs(plot, plot.layerFiles, jobs);
       drawSheetFrame(plot, gerber);
     }
     closeLayerFiles(plot);
@@ -439,27 +452,48 @@ void closeLayerFiles(PlotState& plot) {
   // good one.
   bool allWritten = true;
   const int integerDigits = integerDigitsFor(farthestReach(plot.layerFiles));
+  bool opened[PLOT_LAYER_COUNT] = {};
+  bool written[PLOT_LAYER_COUNT] = {};
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     LayerFile& layerFile = plot.layerFiles[layer];
     if (!layerFile.file) continue;
+    opened[layer] = true;
     writeLayerText(layerFile, "M02*\n", 5);
     // The drawing does not look at each write; a file that lost any of them
     // (a full disk, say) is incomplete.
-    bool written = flushLayer(layerFile);
+    written[layer] = flushLayer(layerFile);
     FILE* file = layerFile.file.get();
     // Every layer file holds the same format, the one the whole plot needs.
-    if (written && plot.formatSettledAtClose &&
+    if (written[layer] && plot.formatSettledAtClose &&
         integerDigits != plot.coordinateIntegerDigits) {
-      written = rewriteCoordinateFormat(file, layerFile.formatOffset, integerDigits);
+      written[layer] = rewriteCoordinateFormat(file, layerFile.formatOffset, integerDigits);
     }
-    if (layerFile.output) {
-      written = layerFile.output->finish(layerFile.file) && written;
-    } else {
-      written = fflush(file) == 0 && ferror(file) == 0 && written;
-      written = platform::closeFile(layerFile.file) && written;
+    if (!layerFile.output) {
+      written[layer] = fflush(file) == 0 && ferror(file) == 0 && written[layer];
+      written[layer] = platform::closeFile(layerFile.file) && written[layer];
     }
+  }
+  // Each file is put on the disk on a thread of its own: the disk takes
+  // them side by side, and the largest would otherwise wait for the rest.
+  std::vector<std::thread> finishing;
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    LayerFile& layerFile = plot.layerFiles[layer];
+    if (!layerFile.file || !layerFile.output) continue;
+    auto finish = [&layerFile, &written, layer] {
+      written[layer] = layerFile.output->finish(layerFile.file) && written[layer];
+    };
+    try {
+      finishing.emplace_back(finish);
+    } catch (const std::system_error&) {
+      finish();
+    }
+  }
+  for (std::thread& thread : finishing) thread.join();
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    LayerFile& layerFile = plot.layerFiles[layer];
     layerFile.file.reset();
-    if (!written) {
+    if (!opened[layer]) continue;
+    if (!written[layer]) {
       out("\nUnable to write %s !\n", layerFilePath(plot, layer).c_str());
       allWritten = false;
     }

@@ -62,6 +62,11 @@ struct ApertureList {
   // Index into `entries` by identity, so that finding an aperture does not
   // scan the list. Apertures with a NaN size equal nothing and are not indexed.
   std::map<ApertureKey, size_t> lookup;
+  // The aperture found or added last, by its D-code: the pads of a
+  // footprint's pins mostly repeat the one before.
+  bool haveLast = false;
+  ApertureKey lastIdentity;
+  int lastDcode = 0;
   // Index into `entries` of D-code FIRST_DCODE + i; the sort moves entries
   // but keeps their D-codes.
   std::vector<size_t> positionOfDcode;
@@ -111,6 +116,9 @@ struct LayerFile {
   int currentDcode = 0;
   double currentX = POINT_UNSET;
   double currentY = POINT_UNSET;
+  // When set, the blocks go here in place of a file: a part of the drawing
+  // made on another thread, to be written to the file in its turn.
+  std::string* memory = nullptr;
 };
 
 struct SheetLayout {

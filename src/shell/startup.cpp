@@ -27,7 +27,9 @@ void fatalToUsageExit(int code, const char* message) { usageExit(code, message);
 
 int runKestrin(int argc, char** argv) {
   if (isCheckInvocation(argc, argv)) return runCheckMode(argc, argv);
-  static Session session;
+  // Never destroyed: the libraries' memory goes back with the process, at
+  // once, rather than a footprint and a pin at a time at the exit.
+  static Session& session = *new Session;
   setFatalHandler(fatalToUsageExit);
   // No footprint needs a gigabyte for one of its arrays; a larger request
   // (a count such as "n_pins: 10000000" in a small file) is treated as the
