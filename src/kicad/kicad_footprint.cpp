@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kicad/kicad_mapping.h"
 #include "kicad/kicad_text.h"
 #include "library/side_geometry.h"
 
@@ -385,6 +386,8 @@ void FootprintWriter::writePin(const Pin& pin) {
   const bool hasInner = pin.hasInnerPad && realShape(inner);
   const bool hasBottom = pin.hasBottomPad && realShape(bottom);
   const std::string& name = pin.name;
+  // The pin the import made of a pad without a number gets its empty number back.
+  const std::string number = name == EMPTY_PAD_NUMBER ? std::string() : name;
   lengths_.item = "pin " + name;
   if (pin.hasBottomPad && bottom.shape > SHAPE_OCTAGON) {
     warn("pin " + name + ": bottom pad shape " + std::to_string(bottom.shape) +
@@ -395,7 +398,7 @@ void FootprintWriter::writePin(const Pin& pin) {
   std::vector<KicadPad> pads;
   if (pin.holeDiameter > 0) {
     KicadPad hole;
-    hole.number = name;
+    hole.number = number;
     hole.drill = pin.holeDiameter;
     // SMD pads stand on outer layers only, so the plated pad takes the inner
     // shape when there is one.
@@ -419,7 +422,7 @@ void FootprintWriter::writePin(const Pin& pin) {
         const bool has = side == FRONT ? hasTop : hasBottom;
         if (!has || (side == FRONT ? hole.front : hole.back)) continue;
         KicadPad extra;
-        extra.number = name;
+        extra.number = number;
         extra.copper = side == FRONT ? top : bottom;
         (side == FRONT ? extra.front : extra.back) = true;
         pads.push_back(extra);
@@ -436,7 +439,7 @@ void FootprintWriter::writePin(const Pin& pin) {
     for (int side = FRONT; side <= BACK; ++side) {
       if (!(side == FRONT ? hasTop : hasBottom)) continue;
       KicadPad pad;
-      pad.number = name;
+      pad.number = number;
       pad.copper = side == FRONT ? top : bottom;
       (side == FRONT ? pad.front : pad.back) = true;
       pads.push_back(pad);

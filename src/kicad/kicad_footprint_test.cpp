@@ -123,6 +123,25 @@ TEST(KicadFootprint, DifferingCopperBecomesPadsOfOneNumberAndAWarning) {
   EXPECT_TRUE(same.warnings.empty());
 }
 
+// The pin the import makes of a KiCad pad without a number is written back
+// with the empty number; its messages still name it.
+TEST(KicadFootprint, ThePinOfAnUnnumberedPadGetsItsEmptyNumberBack) {
+  Pin smd;
+  smd.name = "~";
+  smd.hasTopPad = 1;
+  smd.pads.slot(SLOT_TOP_PAD) = pad(SHAPE_ROUND, 0.05);
+  const kicad::ExportedFootprint out = kicad::exportFootprint(withPin(smd), "T");
+  EXPECT_NE(out.text.find("(pad \"\" smd circle (at 0 0) (size 1.27 1.27) (layers \"F.Cu\"))"),
+            std::string::npos)
+      << out.text;
+
+  Pin plated = smd;
+  plated.holeDiameter = 0.03;
+  const kicad::ExportedFootprint hole = kicad::exportFootprint(withPin(plated), "T");
+  EXPECT_NE(hole.text.find("(pad \"\" thru_hole circle"), std::string::npos) << hole.text;
+  EXPECT_EQ(hole.text.find("\"~\""), std::string::npos) << hole.text;
+}
+
 TEST(KicadFootprint, EllipticSidesAreSegmentsWithinTheToleranceAndCirclesArcs) {
   Footprint fp;
   fp.name = "E";
