@@ -582,10 +582,14 @@ void Importer::readText(const SexprNode& node) {
   const bool mirror = justify.hasAtom("mirror");
 
   const bool reference = type == "reference";
+  // KiCad's libraries keep the value on the front fabrication layer (and the
+  // export writes the library's value text there): it is the value text on
+  // F.Fab as on F.SilkS.
+  const bool frontValue = type == "value" && layerNode[1].text() == "F.Fab";
   if (!reference) {
-    if (kind == LayerKind::Fab) return leftOut(LEFT_FAB);
+    if (kind == LayerKind::Fab && !frontValue) return leftOut(LEFT_FAB);
     if (kind == LayerKind::BackSilk) return warn(WARN_BACK_SILK);
-    if (kind != LayerKind::Silk) return leftOut(LEFT_USER);
+    if (kind != LayerKind::Silk && !frontValue) return leftOut(LEFT_USER);
     if (hidden) return leftOut(LEFT_HIDDEN);
   }
   // KiCad places a text by the point its justification names (the centre

@@ -30,7 +30,7 @@ std::string jsonString(const std::string& text) {
 void number(double value) { printf("%.17g", value); }
 
 void pad(const Pad& p) {
-  printf("{\"shape\": %u, \"width\": ", p.shape);
+  printf("{\"shape\": %u, \"connect\": %u, \"width\": ", p.shape, p.connect);
   number(p.width);
   printf(", \"len1\": ");
   number(p.len1);
@@ -52,6 +52,18 @@ void point(const char* name, double x, double y) {
 void footprint(const Footprint& fp) {
   printf("{\"name\": %s, \"errors\": %u, \"flags\": %u, ", jsonString(fp.name).c_str(),
          fp.errorCount, fp.flags);
+  printf("\"author\": %s, \"source\": %s, \"description\": %s, \"units\": %u, ",
+         jsonString(fp.author).c_str(), jsonString(fp.source).c_str(),
+         jsonString(fp.description).c_str(), fp.units);
+  printf("\"centroidType\": %u, \"centroidAngle\": %u, ", fp.centroidType, fp.centroidAngle);
+  point("centroid", fp.centroidX, fp.centroidY);
+  printf(", \"refWidth\": ");
+  number(fp.refWidth);
+  printf(", \"valueHeight\": ");
+  number(fp.valueHeight);
+  printf(", \"valueWidth\": ");
+  number(fp.valueWidth);
+  printf(", \"valueAngle\": %u, ", fp.valueAngle);
   printf("\"selRect\": [");
   for (int i = 0; i < 4; ++i) {
     if (i) printf(", ");
@@ -70,7 +82,9 @@ void footprint(const Footprint& fp) {
     point("at", t.x, t.y);
     printf(", \"angle\": %u, \"height\": ", t.angle);
     number(t.height);
-    printf(", \"mirror\": %u}", t.mirror);
+    printf(", \"strokeWidth\": ");
+    number(t.strokeWidth);
+    printf(", \"mirror\": %u, \"tag\": %u}", t.mirror, t.tag);
   }
   printf("],\n  \"glue\": [");
   for (size_t i = 0; i < fp.glueSpots.size(); ++i) {
@@ -78,7 +92,7 @@ void footprint(const Footprint& fp) {
     point("at", fp.glueSpots[i].x, fp.glueSpots[i].y);
     printf(", \"diameter\": ");
     number(fp.glueSpots[i].diameter);
-    printf("}");
+    printf(", \"tag\": %u}", fp.glueSpots[i].tag);
   }
   printf("],\n  \"polylines\": [");
   for (size_t i = 0; i < fp.polylines.size(); ++i) {
