@@ -602,15 +602,17 @@ void Importer::readText(const SexprNode& node) {
   const double w = h * (characters - 1) + 0.7 * h;
   const double along = left ? 0 : right ? -w : -w / 2;
   const double across = bottom ? 0 : top ? -h : -h / 2;  // upwards
-  // The reference text is a placeholder that a board fills in, so its drawn
-  // length is unknown anyway: it is re-anchored without a warning.
-  if (!(left && bottom) && !reference) warn(WARN_REANCHORED);
+  // The reference and value texts are placeholders that a board fills in
+  // (the part's reference and value), so their drawn length is unknown
+  // anyway: they are re-anchored without a warning.
+  const bool placeholder = reference || type == "value";
+  if (!(left && bottom) && !placeholder) warn(WARN_REANCHORED);
   const double a = angle * PI / 180;
   // In the library's frame (y up) the text runs along (cos a, sin a).
   const double x = static_cast<double>(position.x) + along * std::cos(a) - across * std::sin(a);
   const double y = -static_cast<double>(position.y) + along * std::sin(a) + across * std::cos(a);
   long long wholeAngle = std::llround(angle);
-  if (static_cast<double>(wholeAngle) != angle && !reference) warn(WARN_REANCHORED);
+  if (static_cast<double>(wholeAngle) != angle && !placeholder) warn(WARN_REANCHORED);
   const uint32_t held = static_cast<uint32_t>(((wholeAngle % 360) + 360) % 360);
   const double xIn = inches(std::llround(x)), yIn = inches(std::llround(y));
   if (reference) {
