@@ -32,8 +32,11 @@ as numbers above).
 With --round-trip the imported library is also exported with `KiCad` and
 every exported file is loaded with pcbnew and compared with the original
 pad by pad (position, angle, shape, size, radius, drill, copper layers,
-number) to 1 nm, and for footprints imported without a warning every mask
-and paste opening as KiCad computes it from each file; the normalisations
+number) to 1 nm, its front silkscreen (every end of an original item is an
+end of an exported one, and every exported end lies within 0.001 mm of an
+original item) and its courtyard's extent, and for footprints imported
+without a warning every mask and paste opening as KiCad computes it from
+each file; the normalisations
 allowed are stated in docs/kicad-import.md.
 
 As root (as CI runs) a missing pcbnew is a failure; otherwise SKIPPED (77).
@@ -52,7 +55,8 @@ import tempfile
 SKIPPED = 77
 # What was compared, for the summary line.
 COUNTS = {"pins": 0, "openings": 0, "silk corners": 0, "courtyards": 0,
-          "exported openings": 0, "exported pads": 0}
+          "exported openings": 0, "exported pads": 0, "exported silk ends": 0,
+          "exported courtyards": 0}
 NM_PER_INCH = 25400000
 EMPTY_NUMBER = "~"
 CHORD_TOLERANCE_NM = 1000
@@ -332,10 +336,12 @@ def check_silk(entry, fp, report):
             return
 
 
-def check_courtyard(entry, fp, report):
+def courtyard_extent(fp):
+    """(x1, y1, x2, y2) in KiCad's frame and whether an arc is part of it,
+    or None without a courtyard."""
     items = silk_items(fp, pcbnew.F_CrtYd) + silk_items(fp, pcbnew.B_CrtYd)
     if not items:
-        return
+        return None
     points, curved = [], False
     for g in items:
         shape = g.GetShape()
@@ -352,7 +358,15 @@ def check_courtyard(entry, fp, report):
         else:
             points += item_geometry(g)[0]
     xs, ys = [p[0] for p in points], [p[1] for p in points]
-    want = (min(xs), -max(ys), max(xs), -min(ys))
+    return (min(xs), min(ys), max(xs), max(ys)), curved
+
+
+def check_courtyard(entry, fp, report):
+    extent = courtyard_extent(fp)
+    if extent is None:
+        return
+    (x1, y1, x2, y2), curved = extent
+    want = (x1, -y2, x2, -y1)
     got = tuple(nm(v) for v in entry["selRect"])
     tolerance = CHORD_TOLERANCE_NM if curved else 1
     COUNTS["courtyards"] += 1
@@ -403,6 +417,31 @@ def compare_export(original, exported, report, exact):
         return (pad.GetPosition().x, pad.GetPosition().y, pad.GetOrientationDegrees() % 360,
                 kicad_shape(pad, size.x, size.y), drill.x if pad.GetAttribute() !=
                 pcbnew.PAD_ATTRIB_SMD else 0, layers, number)
+    # The front silkscreen's drawings: every end of the original's items is
+    # an end of the export's (to 1 nm), and every end of the export's lies on
+    # an item of the original (within the chords' 0.001 mm).
+    theirs = [item_geometry(g) for g in silk_items(original, pcbnew.F_SilkS)]
+    mine = [item_geometry(g) for g in silk_items(exported, pcbnew.F_SilkS)]
+    my_ends = [end for ends, _ in mine for end in ends]
+    COUNTS["exported silk ends"] += len(my_ends)
+    for ends, _ in theirs:
+        for end in ends:
+            if not any(abs(end[0] - e[0]) <= 1 and abs(end[1] - e[1]) <= 1 for e in my_ends):
+                report("export: the original's silk point %s is no end of the export's" % (end,))
+                return
+    for end in my_ends:
+        if not any(distance(end) <= CHORD_TOLERANCE_NM for _, distance in theirs):
+            report("export: silk point %s lies on no drawing of the original" % (end,))
+            return
+    # The courtyard: the export writes the selection rectangle, the
+    # original's courtyard extent.
+    want, got = courtyard_extent(original), courtyard_extent(exported)
+    if want is not None:
+        COUNTS["exported courtyards"] += 1
+        tolerance = CHORD_TOLERANCE_NM if want[1] else 1
+        if got is None or any(abs(a - b) > tolerance for a, b in zip(got[0], want[0])):
+            report("export: courtyard extent %s, the original %s" % (got and got[0], want[0]))
+            return
     mine = sorted(key(p) for p in exported.Pads() if any(copper_layers(p)) or is_npth(p))
     theirs = sorted(key(p) for p in original.Pads() if any(copper_layers(p)) or is_npth(p))
     COUNTS["exported pads"] += len(theirs)
