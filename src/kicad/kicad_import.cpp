@@ -117,8 +117,10 @@ class Importer {
   bool pointOf(const SexprNode& list, Point& point);
   bool pointAt(const SexprNode& parent, const char* head, Point& point);
   bool number(const SexprNode& list, size_t index, double& value);
+  // The record a text is stored in, for the keywords it must not hold.
+  enum class Record { Author, Source, Description, Text };
   // `shortenedWarning`: the caller warns of a text cut to `limit` itself.
-  std::string storedText(std::string_view utf8, size_t limit, bool defuse,
+  std::string storedText(std::string_view utf8, size_t limit, Record record,
                          bool shortenedWarning = false);
 
   void readPad(const SexprNode& node);
@@ -185,10 +187,12 @@ bool Importer::pointAt(const SexprNode& parent, const char* head, Point& point) 
 
 // The bytes the library stores for a KiCad text. Line ends and other control
 // characters would end or break the record's line, a double quote its text;
-// the keywords that the reader finds anywhere in a header line must not
-// appear in one either (a description holding "name:" would start a new
-// footprint).
-std::string Importer::storedText(std::string_view utf8, size_t limit, bool defuse,
+// the keywords that a reader testing the whole line (quoted text too) would
+// find there before its own record's keyword must not appear in one either:
+// a description holding "name:" would start a new footprint, a free text
+// holding "units:" would be a units record. Kestrin's reader looks before
+// the first quote only; the editor's reader may not.
+std::string Importer::storedText(std::string_view utf8, size_t limit, Record record,
                                  bool shortenedWarning) {
   bool replaced = false;
   std::string text = utf8ToStoredText(utf8, &replaced);
@@ -206,10 +210,17 @@ std::string Importer::storedText(std::string_view utf8, size_t limit, bool defus
     text.resize(limit);
     if (!shortenedWarning && why.empty()) why = "cut to " + std::to_string(limit) + " characters";
   }
-  if (defuse) {
+  {
+    // In the order a reader tests them; a record's line is read as the
+    // first keyword found, so only those before its own matter.
     static const char* const KEYWORDS[] = {"name:", "author:", "source:", "description:",
                                            "units:", "sel_rect:", "ref_text:"};
-    for (const char* keyword : KEYWORDS) {
+    const size_t tested = record == Record::Author        ? 1
+                          : record == Record::Source      ? 2
+                          : record == Record::Description ? 3
+                                                          : 7;
+    for (size_t k = 0; k < tested; ++k) {
+      const char* keyword = KEYWORDS[k];
       const size_t length = std::char_traits<char>::length(keyword);
       for (size_t at = text.find(keyword); at != std::string::npos;
            at = text.find(keyword, at + length)) {
@@ -596,7 +607,7 @@ void Importer::readText(const SexprNode& node) {
   // by default); the library by the left end of the baseline. The offset is
   // measured in the library's font: each character takes the height, the
   // last one 0.7 of it.
-  const std::string stored = storedText(content, MAX_TEXT_LENGTH, true);
+  const std::string stored = storedText(content, MAX_TEXT_LENGTH, Record::Text);
   const double h = static_cast<double>(height);
   const double characters = std::max<double>(1, static_cast<double>(stored.size()));
   const double w = h * (characters - 1) + 0.7 * h;
@@ -1206,7 +1217,7 @@ void Importer::run(std::string_view text, const std::string& name) {
     if (kind == "descr") {
       const std::string full = utf8ToStoredText(item[1].text());
       fp_->description =
-          storedText(item[1].text(), MAX_SAVED_DESCRIPTION_LENGTH, true, true);
+          storedText(item[1].text(), MAX_SAVED_DESCRIPTION_LENGTH, Record::Description, true);
       if (full.size() > MAX_SAVED_DESCRIPTION_LENGTH) {
         warn("descriptions shortened to the library line",
              "description shortened from " + std::to_string(full.size()) + " to " +
@@ -1218,7 +1229,8 @@ void Importer::run(std::string_view text, const std::string& name) {
       // description.
       if (key == "Author") {
         fp_->author = storedText(item[2].text(),
-                                 MAX_SAVED_LINE_LENGTH - (sizeof("author: \"") - 1), true);
+                                 MAX_SAVED_LINE_LENGTH - (sizeof("author: \"") - 1),
+                                 Record::Author);
       }
       if (key == "Centroid") readCentroid(item);
       if (key == "Centroid type") {
@@ -1230,7 +1242,8 @@ void Importer::run(std::string_view text, const std::string& name) {
       }
       if (key == "Source") {
         fp_->source = storedText(item[2].text(),
-                                 MAX_SAVED_LINE_LENGTH - (sizeof("source: \"") - 1), true);
+                                 MAX_SAVED_LINE_LENGTH - (sizeof("source: \"") - 1),
+                                 Record::Source);
       }
     } else if (kind == "tags") {
       leftOut(LEFT_TAGS);

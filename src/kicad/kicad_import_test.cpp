@@ -159,6 +159,16 @@ TEST(KicadImport, TextsGoThroughTheTextRule) {
   EXPECT_EQ(nm(text.y), -1500000);
   EXPECT_TRUE(warned(result, "texts re-anchored"));
 
+  // Only the keywords tested before a record's own change: a description
+  // keeps "units:", a free text line (tested after it) does not.
+  const ImportedFootprint keywords = import(
+      "(descr \"units: sel_rect: name:\")\n"
+      "(fp_text user \"units: x\" (at 1 1) (layer \"F.SilkS\") (effects (font (size 1 1) "
+      "(thickness 0.15)) (justify left bottom)))\n");
+  ASSERT_TRUE(keywords.footprint) << keywords.refusal;
+  EXPECT_EQ(keywords.footprint->description, "units: sel_rect: name;");
+  EXPECT_EQ(keywords.footprint->texts.at(0).text, "units; x");
+
   // A silkscreen text is cut to what its line leaves.
   const ImportedFootprint longText = import(
       "(fp_text user \"" + std::string(150, 't') + "\" (at 1 1) (layer \"F.SilkS\") "

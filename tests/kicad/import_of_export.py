@@ -23,8 +23,15 @@ docs/kicad-import.md ("Import of the export"):
   closed outline of straight sides, a side and a circular quarter arc to the
   nanometre; an elliptic side comes back as chords whose ends lie on its
   ellipse;
-- the description is cut to 113 characters; a glue spot under 0.002 in is
-  0.02 in; angles are taken modulo 360.
+- the description is cut to 113 characters; a text holding a header keyword
+  (`name:` ...) a reader could take for a record gets `;` for its colon, as
+  the import's text rule says; a glue spot under 0.002 in is 0.02 in; angles
+  are taken modulo 360.
+
+tests/kicad/import_of_export.fpl holds what the fixtures and the generator
+do not: colliding and Windows-reserved names, a long description, the
+centroid's angle, a mirrored free text with a tag, connect values, inner and
+bottom pads the export leaves out, a pin without pads, openings of shape 0.
 """
 import argparse
 import json
@@ -43,6 +50,16 @@ MAX_DESCRIPTION = 113
 TOP_PAD, TOP_MASK, TOP_PASTE, INNER_PAD, BOTTOM_PAD, BOTTOM_MASK, BOTTOM_PASTE = range(7)
 OPENING_FLAGS = {TOP_MASK: 0x4, TOP_PASTE: 0x8, BOTTOM_MASK: 0x10, BOTTOM_PASTE: 0x20}
 EMPTY_NUMBER = "~"
+
+
+KEYWORDS = ["name:", "author:", "source:", "description:", "units:", "sel_rect:", "ref_text:"]
+
+
+def defused(text, tested):
+    """The text with the first `tested` header keywords' colons made `;`."""
+    for keyword in KEYWORDS[:tested]:
+        text = text.replace(keyword, keyword[:-1] + ";")
+    return text
 
 
 def nm(inches):
@@ -106,8 +123,6 @@ def imported_pins(fp):
     for pin in fp["pins"]:
         hole = nm(pin["hole"])
         slots = [s for s in (TOP_PAD, INNER_PAD, BOTTOM_PAD) if copper(pin, s)]
-        if not hole:
-            slots = slots[:1]
         pins.append({"at": (nm(pin["at"][0]), nm(pin["at"][1])), "angle": pin["angle"] % 360,
                      "hole": hole, "name": pin["name"], "pads": pad_pictures(pin, slots)})
     return pins
@@ -164,9 +179,9 @@ def compare(a, b, file_name):
 
     check("name", file_name, b["name"])
     check("errors", 0, b["errors"])
-    check("author", a["author"], b["author"])
-    check("source", a["source"], b["source"])
-    check("description", a["description"][:MAX_DESCRIPTION], b["description"])
+    check("author", defused(a["author"], 1), b["author"])
+    check("source", defused(a["source"], 2), b["source"])
+    check("description", defused(a["description"][:MAX_DESCRIPTION], 3), b["description"])
     check("selection rectangle", [nm(v) for v in a["selRect"]], [nm(v) for v in b["selRect"]])
     for field in ("ref", "value", "centroid"):
         check(field, [nm(v) for v in a[field]], [nm(v) for v in b[field]])
@@ -175,9 +190,12 @@ def compare(a, b, file_name):
     for field in ("refAngle", "valueAngle", "centroidAngle"):
         check(field, a[field] % 360, b[field] % 360)
     check("centroid type", a["centroidType"], b["centroidType"])
-    texts = lambda fp: [(t["text"], nm(t["at"][0]), nm(t["at"][1]), t["angle"] % 360,
+    # Which of the centroid (its angle too), the glue spots and the value
+    # text the footprint has.
+    check("flags", a["flags"] & 0x183, b["flags"] & 0x183)
+    texts = lambda fp, n: [(defused(t["text"], n), nm(t["at"][0]), nm(t["at"][1]), t["angle"] % 360,
                          nm(t["height"]), nm(t["strokeWidth"]), t["mirror"]) for t in fp["texts"]]
-    check("texts", texts(a), texts(b))
+    check("texts", texts(a, 7), texts(b, 0))
     glue = lambda fp, small: [(nm(g["at"][0]), nm(g["at"][1]),
                                nm(max(g["diameter"], 0.02) if small and g["diameter"] < 0.002
                                   else g["diameter"])) for g in fp["glue"]]
