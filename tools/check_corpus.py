@@ -95,7 +95,7 @@ def main():
     parser.add_argument("--write-readme", action="store_true")
     parser.add_argument("--sample", action="append", default=[],
                         help="print hits of this rule (code), a few from each library")
-    parser.add_argument("--keep", help="leave the imported libraries in this folder")
+    parser.add_argument("--keep", help="leave the imported libraries in this folder (emptied first)")
     args = parser.parse_args()
     if not os.path.isdir(args.corpus):
         give_up("the KiCad footprint library is not installed at %s (Debian package "
@@ -104,7 +104,9 @@ def main():
     binary = os.path.abspath(args.binary)
     env = dict(os.environ, GorvexFont=os.path.abspath(args.font_dir))
     work = args.keep or tempfile.mkdtemp(prefix="kestrin-check-corpus-")
-    os.makedirs(work, exist_ok=True)
+    if args.keep:
+        shutil.rmtree(work, ignore_errors=True)   # the import adds to a library that exists
+        os.makedirs(work)
     try:
         libraries = import_all(binary, env, args.corpus, folders, work)
         result = subprocess.run([binary, "-C", "-J", "--select=all", "--no-rules"] + libraries,
