@@ -77,12 +77,16 @@ def count(report):
     return footprints, {r: (len(flagged[r]), findings[r], names[r]) for r in flagged}
 
 
-def table(footprints, libraries, counts):
+def table(footprints, libraries, rules, counts):
     lines = ["%d footprints in %d libraries:" % (footprints, libraries), "",
-             "| Rule | Footprints flagged | Findings |", "|---|---|---|"]
-    for rule in sorted(counts):
-        n, f, name = counts[rule]
-        lines.append("| %s %s | %d | %d |" % (rule, name, n, f))
+             "| Rule | Default severity | Footprints flagged | Findings |", "|---|---|---|---|"]
+    for rule in rules:
+        n, f, _ = counts.get(rule["id"], (0, 0, ""))
+        lines.append("| %s %s | %s | %d | %d |" % (
+            rule["id"], rule["name"], rule["defaultConfiguration"]["level"], n, f))
+    unknown = sorted(set(counts) - set(r["id"] for r in rules))
+    if unknown:
+        raise SystemExit("FAILED: findings of rules the SARIF log does not list: %s" % unknown)
     return "\n".join(lines)
 
 
@@ -112,6 +116,10 @@ def main():
         result = subprocess.run([binary, "-C", "-J", "--select=all", "--no-rules"] + libraries,
                                 cwd=work, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        # Every rule there is, with its default severity: the SARIF log lists them all.
+        sarif = subprocess.run([binary, "-C", "--format=sarif", "--no-rules", libraries[0]],
+                               cwd=work, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
@@ -119,9 +127,14 @@ def main():
         print("FAILED: the check ended with status %d\n%s" % (
             result.returncode, result.stderr.decode(errors="replace")[-3000:]))
         return 1
+    if sarif.returncode not in (0, 2) or sarif.stderr:
+        print("FAILED: the SARIF run ended with status %d\n%s" % (
+            sarif.returncode, sarif.stderr.decode(errors="replace")[-3000:]))
+        return 1
     report = json.loads(result.stdout)
+    rules = json.loads(sarif.stdout)["runs"][0]["tool"]["driver"]["rules"]
     footprints, counts = count(report)
-    text = table(footprints, len(libraries), counts)
+    text = table(footprints, len(libraries), rules, counts)
     print(text)
     for rule in args.sample:
         for library in report["libraries"]:
