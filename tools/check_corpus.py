@@ -99,7 +99,7 @@ def main():
     parser.add_argument("--write-readme", action="store_true")
     parser.add_argument("--sample", action="append", default=[],
                         help="print hits of this rule (code), a few from each library")
-    parser.add_argument("--keep", help="leave the imported libraries in this folder (emptied first)")
+    parser.add_argument("--keep", help="leave the imported libraries in this folder (which must be empty)")
     args = parser.parse_args()
     if not os.path.isdir(args.corpus):
         give_up("the KiCad footprint library is not installed at %s (Debian package "
@@ -109,8 +109,11 @@ def main():
     env = dict(os.environ, GorvexFont=os.path.abspath(args.font_dir))
     work = args.keep or tempfile.mkdtemp(prefix="kestrin-check-corpus-")
     if args.keep:
-        shutil.rmtree(work, ignore_errors=True)   # the import adds to a library that exists
-        os.makedirs(work)
+        # The import adds to a library that exists: the folder must start empty.
+        os.makedirs(work, exist_ok=True)
+        if os.listdir(work):
+            print("FAILED: %s is not empty" % work)
+            return 1
     try:
         libraries = import_all(binary, env, args.corpus, folders, work)
         result = subprocess.run([binary, "-C", "-J", "--select=all", "--no-rules"] + libraries,
