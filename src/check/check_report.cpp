@@ -277,6 +277,13 @@ LibraryReport checkLibrary(const std::string& name, const RulePolicy& policy, FI
       report.diagnostics,
       withDesignFindings(nameFindings(report, nameLines), library, nameLines, policy));
   applyPolicy(report.diagnostics, policy);
+  // The findings of the footprint design rules (selected only on request)
+  // count in the totals as what their severity makes them.
+  for (const CheckDiagnostic& diagnostic : report.diagnostics) {
+    if (ruleInfo(diagnostic.rule).code[0] != 'F') continue;
+    if (diagnostic.severity == Severity::Error) ++report.errors;
+    if (diagnostic.severity == Severity::Warning) ++report.warnings;
+  }
   clearLibrary(library);
   return report;
 }
