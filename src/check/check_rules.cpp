@@ -42,9 +42,9 @@ const RuleInfo RULES[RULE_COUNT] = {
      "copper of different pins overlapping or closer than the clearance, per layer"},
     {"F002", "silk-over-copper", Severity::Error, false,
      "a silk outline over exposed copper (a top mask opening, or the top pad without one)"},
-    {"F003", "mask-smaller-than-pad", Severity::Warning, false,
+    {"F003", "mask-smaller-than-pad", Severity::Note, false,
      "a mask opening smaller than its copper pad"},
-    {"F004", "paste-larger-than-pad", Severity::Warning, false,
+    {"F004", "paste-larger-than-pad", Severity::Note, false,
      "a paste opening larger than its copper pad"},
     {"F005", "annular-ring", Severity::Warning, false,
      "the copper round a hole narrower than the minimum ring"},
@@ -52,7 +52,7 @@ const RuleInfo RULES[RULE_COUNT] = {
      "a hole as large as its pad: no copper ring at all"},
     {"F007", "outside-selection", Severity::Warning, false,
      "a pad or a silk outline reaching outside the select rectangle"},
-    {"F008", "no-silk-outline", Severity::Warning, false, "a footprint with pins but no outline"},
+    {"F008", "no-silk-outline", Severity::Note, false, "a footprint with pins but no outline"},
     {"F009", "no-reference-text", Severity::Warning, false,
      "a footprint with pins but no reference text"},
     {"F010", "zero-size-pad", Severity::Error, false, "a pad, mask or paste opening of no size"},
@@ -72,9 +72,11 @@ const ThresholdInfo THRESHOLDS[THRESHOLD_COUNT] = {
     {"paste-margin", 0, "0mm", "F004: the most a paste opening may be wider than its pad"},
     {"annular-ring", 0.1 * MM, "0.1mm", "F005: the least copper ring round a hole"},
     {"selection-margin", 0, "0mm",
-     "F007: how far a pad or outline may reach past the select rectangle"},
+     "F007: how far a pad may reach past the select rectangle"},
     {"text-height", 0.5 * MM, "0.5mm", "F011: the least text height"},
     {"pen-width", 0.1 * MM, "0.1mm", "F012: the least silk outline and text pen width"},
+    {"outline-selection-margin", -1, "off",
+     "F007: how far a silk outline may reach past the select rectangle (not checked unless set)"},
 };
 
 bool equalFolded(const std::string& a, const char* b) {

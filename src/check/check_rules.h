@@ -64,6 +64,7 @@ enum Threshold : int {
   THRESHOLD_SELECTION_MARGIN,
   THRESHOLD_TEXT_HEIGHT,
   THRESHOLD_PEN_WIDTH,
+  THRESHOLD_OUTLINE_SELECTION_MARGIN,  // below 0 (the default): outlines not checked
   THRESHOLD_COUNT
 };
 struct ThresholdInfo {

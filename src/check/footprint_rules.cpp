@@ -336,7 +336,9 @@ bool outside(const Box& box, double minX, double minY, double maxX, double maxY,
          maxX > box.maxX + margin + EPSILON || maxY > box.maxY + margin + EPSILON;
 }
 
-// F007: pads and silk outlines against the select rectangle.
+// F007: pads against the select rectangle, and silk outlines too when their
+// margin is set (a pin-1 mark or a polarity sign past the footprint's extent
+// is common and meant).
 void outsideSelection(Context& c) {
   const Footprint& f = c.footprint;
   const Box box{std::min(f.selRect[0], f.selRect[2]), std::min(f.selRect[1], f.selRect[3]),
@@ -355,11 +357,15 @@ void outsideSelection(Context& c) {
       }
     }
   }
+  const double outlineMargin = c.policy.value(THRESHOLD_OUTLINE_SELECTION_MARGIN);
+  if (outlineMargin < 0) return;
   for (size_t l = 0; l < f.polylines.size(); ++l) {
     const Polyline& line = f.polylines[l];
     bool out = false;
     for (const Outline& stroke : c.pieces[l]) {
-      if (outside(box, stroke.minX, stroke.minY, stroke.maxX, stroke.maxY, margin)) out = true;
+      if (outside(box, stroke.minX, stroke.minY, stroke.maxX, stroke.maxY, outlineMargin)) {
+        out = true;
+      }
     }
     if (out) {
       report(c, RuleId::OutsideSelection,
