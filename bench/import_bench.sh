@@ -8,6 +8,7 @@
 # size of the library it builds.
 #
 #   bench/import_bench.sh [runs] [corpus]   defaults: 5 runs, /usr/share/kicad/footprints
+#   KESTRIN_BENCH_BINARY=/path/to/kestrin bench/import_bench.sh   times another build
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
@@ -19,6 +20,7 @@ if [[ ! -d "$corpus" ]]; then
 fi
 bench_setup 1 kestrin
 bench_font "$root/data/font.xml"
+kestrin=${KESTRIN_BENCH_BINARY:-$build/kestrin}
 
 now() { date +%s%N; }
 seconds() { echo "scale=6; ($2 - $1) / 1000000000" | bc; }
@@ -31,7 +33,7 @@ import_all() {
   for folder in "${folders[@]}"; do
     name=$(basename "$folder" .pretty)
     rm -f "$name.fpl"
-    "$build/kestrin" "-I$folder" -Squit.txt "$name.fpl" </dev/null >"$name.log" || true
+    "$kestrin" "-I$folder" -Squit.txt "$name.fpl" </dev/null >"$name.log" || true
   done
 }
 
@@ -75,5 +77,5 @@ peak=$(python3 -c '
 import resource, subprocess, sys
 subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
-  "$build/kestrin" "-I$corpus/$name.pretty" -Squit.txt "$name.fpl")
+  "$kestrin" "-I$corpus/$name.pretty" -Squit.txt "$name.fpl")
 echo "largest library: $name.fpl, $(wc -c <"$name.fpl") bytes; peak memory of its import: $peak KB"

@@ -29,6 +29,9 @@
 #   KESTRIN_BENCH_CLOCK=cpu bench/run.sh         processor time (user + system) instead of
 #                                                wall time, steadier on a busy machine
 #   KESTRIN_BENCH_LIBRARY=/path/to/lib.fpl bench/run.sh  also measures that library
+#   KESTRIN_BENCH_LIBRARY=kicad bench/run.sh     also measures the largest library imported
+#                                                from the installed KiCad footprints, built
+#                                                first by bench/kicad_library.sh
 #   KESTRIN_BENCH_CORES="1 all" bench/run.sh     the processor counts to measure on
 #                                                (default "1 2 all")
 set -euo pipefail
@@ -42,6 +45,10 @@ bench_setup "$count" kestrin measure
 kestrin=${KESTRIN_BENCH_BINARY:-$build/kestrin}
 measure=$build/measure
 extra_library=${KESTRIN_BENCH_LIBRARY:-}
+if [[ $extra_library == kicad ]]; then
+  extra_library=$work/kicad_merged.fpl
+  "$root/bench/kicad_library.sh" "$extra_library" /usr/share/kicad/footprints "$kestrin"
+fi
 if [[ -n $extra_library ]]; then
   extra_library=$(realpath "$extra_library")
   [[ -f $extra_library ]] || { echo "no library $extra_library" >&2; exit 1; }

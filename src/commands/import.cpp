@@ -130,8 +130,10 @@ void printUsage() {
 // Imports the files of the folder whose names match a pattern, in file-name
 // order. False, having said why, when the folder cannot be read or holds
 // more than any library can take.
+// Each footprint taken is kept as the footprint itself or, with `asText`,
+// as its text for a library file only.
 bool importFolder(const std::string& folder, const std::vector<std::string>& patterns,
-                  std::vector<Outcome>& outcomes) {
+                  std::vector<Outcome>& outcomes, bool asText = false) {
   std::vector<FolderEntry> entries;
   if (!listFolder(folder, entries)) {
     out("\n  Unable to read folder %s\n", folder.c_str());
@@ -156,6 +158,11 @@ bool importFolder(const std::string& folder, const std::vector<std::string>& pat
     outcome.imported = kicad::importFootprintFile(
         (std::filesystem::path(folder) / entry.fileName).string(), entry.name);
     outcome.accepted = outcome.imported.footprint != nullptr;
+    if (asText) {
+      outcome.imported.footprint.reset();
+    } else {
+      std::string().swap(outcome.imported.libraryText);
+    }
     accepted += outcome.accepted ? 1 : 0;
     outcomes.push_back(std::move(outcome));
   }
@@ -264,7 +271,7 @@ void importCommand(Session& session, const Words& words) {
 bool importNewLibrary(const std::string& given, const std::string& libraryPath) {
   const std::string folder = resolveFolder(given);
   std::vector<Outcome> outcomes;
-  if (!importFolder(folder, {"*"}, outcomes)) return false;
+  if (!importFolder(folder, {"*"}, outcomes, true)) return false;
   size_t importable = 0;
   for (const Outcome& outcome : outcomes) importable += outcome.accepted ? 1 : 0;
   if (importable > MAX_FOOTPRINTS) {
@@ -272,15 +279,9 @@ bool importNewLibrary(const std::string& given, const std::string& libraryPath) 
         folder.c_str(), importable, MAX_FOOTPRINTS);
     return false;
   }
-  Library library;
-  for (Outcome& outcome : outcomes) {
-    printOutcome(outcome, "");
-    if (outcome.imported.footprint) {
-      library.footprints.push_back(std::move(outcome.imported.footprint));
-    }
-  }
-  printTotal(outcomes, library.count(), folder, (" into " + libraryPath).c_str());
-  if (library.count() == 0) {
+  for (Outcome& outcome : outcomes) printOutcome(outcome, "");
+  printTotal(outcomes, importable, folder, (" into " + libraryPath).c_str());
+  if (importable == 0) {
     out("\n  Nothing imported, %s not written\n", libraryPath.c_str());
     return false;
   }
@@ -291,7 +292,17 @@ bool importNewLibrary(const std::string& given, const std::string& libraryPath) 
     out("\n  Open failed!");
     return false;
   }
-  if (writeLibrary(stream.get(), library) < 0 || !file.finish(stream) || !file.putInPlace()) {
+  // The footprints' texts, checked to read back: one after another they are
+  // the library as the writer writes it (each ends with the blank line that
+  // parts a footprint from the next, as the library ends with one).
+  bool written = true;
+  for (const Outcome& outcome : outcomes) {
+    const std::string& text = outcome.imported.libraryText;
+    if (!outcome.accepted || text.empty()) continue;
+    written = written && fwrite(text.data(), 1, text.size(), stream.get()) == text.size();
+  }
+  written = written && !ferror(stream.get());
+  if (!written || !file.finish(stream) || !file.putInPlace()) {
     out("\n  Write failed!");
     return false;
   }

@@ -1062,7 +1062,7 @@ void Importer::fitAperture(const KicadPad& pad) {
 // without an error into a footprint that the writer writes the same way: the
 // same text twice means nothing was lost to the format. The footprint is
 // lent to the check and handed back.
-bool readsBack(std::unique_ptr<Footprint>& footprint, std::string& why) {
+bool readsBack(std::unique_ptr<Footprint>& footprint, std::string& why, std::string& written) {
   Library library;
   library.footprints.push_back(std::move(footprint));
   const auto giveBack = [&](bool result) {
@@ -1086,6 +1086,7 @@ bool readsBack(std::unique_ptr<Footprint>& footprint, std::string& why) {
   readLibrary(load, back);
   if (firstError.empty() && load.loadErrorCount == 0 && back.count() == 1 &&
       back.footprints[0]->errorCount == 0 && libraryWritable(back) && libraryAsText(back) == text) {
+    written = text;
     return giveBack(true);
   }
   const SaveProblem problem = findSaveProblem(library);
@@ -1271,7 +1272,7 @@ void Importer::run(std::string_view text, const std::string& name) {
   }
   finish();
   std::string why;
-  if (!readsBack(fp_, why)) {
+  if (!readsBack(fp_, why, result_.libraryText)) {
     result_.refusal = why;
     return;
   }

@@ -22,6 +22,10 @@ struct ImportWarning {
 struct ImportedFootprint {
   // Null when the footprint is refused; `refusal` then says why.
   std::unique_ptr<Footprint> footprint;
+  // The footprint as the library writer writes it in a library of its own,
+  // the text the read-back check read; a library's text is its footprints'
+  // texts one after another.
+  std::string libraryText;
   std::string refusal;
   // What was lost or changed but does not change copper or holes.
   std::vector<ImportWarning> warnings;

@@ -52,9 +52,19 @@ std::string_view SexprNode::head() const {
 }
 
 SexprNode SexprNode::find(std::string_view name) const {
-  for (size_t i = 1; i < size(); ++i) {
-    SexprNode child = (*this)[i];
-    if (child.isList() && child.head() == name) return child;
+  if (!doc_) return {};
+  const auto& nodes = doc_->nodes_;
+  const auto& node = nodes[index_];
+  if (node.kind != SexprDocument::LIST) return {};
+  const uint32_t* child = doc_->children_.data() + node.firstChild;
+  for (uint32_t i = 1; i < node.childCount; ++i) {
+    const auto& list = nodes[child[i]];
+    if (list.kind != SexprDocument::LIST || list.childCount == 0) continue;
+    const auto& first = nodes[doc_->children_[list.firstChild]];
+    if (first.kind == SexprDocument::ATOM && first.textLength == name.size() &&
+        doc_->text_.compare(first.textBegin, first.textLength, name) == 0) {
+      return SexprNode(doc_, child[i]);
+    }
   }
   return {};
 }
@@ -135,6 +145,16 @@ bool SexprDocument::parse(std::string_view in, std::string& error, const SexprLi
       ++i;
       bool closed = false;
       while (i < in.size()) {
+        // A run of plain characters, taken whole.
+        size_t plain = i;
+        while (plain < in.size() && in[plain] != '"' && in[plain] != '\\' && in[plain] != '\n') {
+          ++plain;
+        }
+        if (plain > i) {
+          text_.append(in.data() + i, plain - i);
+          i = plain;
+          if (i >= in.size()) break;
+        }
         char d = in[i++];
         if (d == '"') {
           closed = true;

@@ -267,6 +267,12 @@ bool textReadsAsBytes();
 // of them stops every other thread's page faults). Nothing elsewhere.
 void reserveThreadHeap(size_t bytes);
 
+// Gives the memory the allocator holds free back to the system, where it
+// keeps it otherwise (the GNU C library keeps the free blocks of its main
+// heap that lie below blocks in use, and a later reading on other threads
+// takes new memory of its own rather than those). Nothing elsewhere.
+void releaseFreeMemory();
+
 // The file open as `stream` opened once more for reading, on its own
 // position, through `path`: empty unless `path` names that very file (the
 // same file system and file number), as it may not (standard input, a name

@@ -298,6 +298,12 @@ void reserveThreadHeap(size_t bytes) {
 #endif
 }
 
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 bool seekTo(FILE* stream, uint64_t offset) {
   if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
   return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;

@@ -222,6 +222,8 @@ bool textReadsAsBytes() { return false; }
 
 void reserveThreadHeap(size_t) {}
 
+void releaseFreeMemory() {}
+
 bool seekTo(FILE* stream, uint64_t offset) {
   if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
   return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;

@@ -57,6 +57,8 @@ struct RunLayer {
   std::vector<size_t> offset;
   std::vector<LayerState> before;
   std::vector<int64_t> reachFrom;
+  // Whether each footprint drew on the layer at all (see LayerFile::uses).
+  std::vector<bool> used;
   LayerState end;
 };
 
@@ -134,8 +136,13 @@ void drawRun(Shared& shared, Run& run) {
       drawing.before.push_back(stateOf(file));
       file.reach = 0;
     }
+    uint64_t uses[PLOT_LAYER_COUNT];
+    for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) uses[layer] = files[layer].uses;
     render(*shared.plot, canvas, jobs[j]);
-    for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) reach[layer].push_back(files[layer].reach);
+    for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+      reach[layer].push_back(files[layer].reach);
+      run.layers[layer].used.push_back(files[layer].uses != uses[layer]);
+    }
   }
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
     flushLayer(files[layer]);
@@ -292,6 +299,9 @@ void writeRun(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT], Share
     setState(redrawn, stateOf(file));
     size_t i = 0;
     for (; i < count && (run.failed || !(drawing.before[i] == stateOf(redrawn))); ++i) {
+      // A footprint that did not draw on the layer from the state it had
+      // there does not from this one either.
+      if (!run.failed && !drawing.used[i]) continue;
       renderOnLayer(plot, redrawn, layer, jobs[run.first + i]);
     }
     flushLayer(redrawn);

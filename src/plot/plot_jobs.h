@@ -5,7 +5,8 @@
 // runs are taken in order: a layer's drawing is used from the first
 // footprint of the run that starts from the same aperture and position as
 // the file is in; any footprint before that is drawn again on that layer
-// alone, in its turn. A footprint's drawing depends on nothing but these, so
+// alone, in its turn (unless it drew nothing at all on that layer, which then
+// it does from any state). A footprint's drawing depends on nothing but these, so
 // every file comes out as drawing the footprints one after another makes it.
 // Each layer file is written by a thread of its own meanwhile.
 #pragma once

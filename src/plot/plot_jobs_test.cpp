@@ -23,11 +23,16 @@ const char* const LAYERS[] = {"Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"
 // Surface-mount (a few with pads underneath too) and through-hole footprints in turn at random, so that some
 // layers go untouched for a run of footprints and keep their aperture and
 // position through it; texts, outlines and glue spots on the silk layers.
-std::string libraryText(unsigned seed, int count) {
+// With `block`, blocks of that many surface-mount footprints and as many
+// through-hole ones in turn, as libraries merged folder by folder hold them:
+// the hole and inner layers stay untouched far longer than a run's start
+// looks back.
+std::string libraryText(unsigned seed, int count, int block = 0) {
   std::mt19937 random(seed);
   std::string text;
   for (int i = 0; i < count; ++i) {
-    const bool hole = random() % 3 == 0;
+    const unsigned draw = random() % 3;
+    const bool hole = block > 0 ? (i / block) % 2 == 1 : draw == 0;
     const int size = 20 + static_cast<int>(random() % 5) * 10;
     text += "name: \"F" + std::to_string(i) + "\"\nunits: MIL\n";
     text += "sel_rect: -" + std::to_string(size * 3) + " -" + std::to_string(size * 4) + " " +
@@ -87,8 +92,8 @@ TEST(PlotJobs, DrawsEveryLayerAsOneThreadDoes) {
     unsetenv("GorvexFont");
   }
   const std::string dir = scratch.path() + "/";
-  for (unsigned seed : {1u, 2u}) {
-    test_support::writeFile(dir + "lib.fpl", libraryText(seed, 150));
+  for (unsigned seed : {1u, 2u, 3u}) {
+    test_support::writeFile(dir + "lib.fpl", libraryText(seed, 150, seed == 3 ? 30 : 0));
     Session session;
     session.libraryDirectory = dir;
     session.libraryFileName = "lib.fpl";

@@ -119,6 +119,10 @@ struct LayerFile {
   // When set, the blocks go here in place of a file: a part of the drawing
   // made on another thread, to be written to the file in its turn.
   std::string* memory = nullptr;
+  // Calls of the drawing on this layer (remarks, selections, flashes, lines
+  // and rectangles), written or not: a footprint that makes none leaves the
+  // layer as it found it, whatever state that was.
+  uint64_t uses = 0;
 };
 
 struct SheetLayout {

@@ -88,6 +88,9 @@ int runKestrin(int argc, char** argv) {
                 formatText("no library \"%s\" made from \"%s\"", name.c_str(), importFolder)
                     .c_str());
     }
+    // The import's footprints and texts are gone; their memory would
+    // otherwise stay beside what the library's reading takes.
+    platform::releaseFreeMemory();
   }
   // Plot and Save build their file names from these two; a shortened
   // directory would send the files somewhere else.
