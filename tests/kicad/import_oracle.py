@@ -476,6 +476,23 @@ def compare_export(original, exported, report, exact):
             sorted(set(mine) - set(theirs))[:3], sorted(set(theirs) - set(mine))[:3]))
 
 
+# The height of each strip of the sheet the pictures are compared in.
+STRIP_INCHES = 1.0
+
+
+# pcbnew.FootprintLoad makes a new plugin for every call, which reads the
+# whole folder into a cache of its own that is never given back: 460 calls
+# on the corpus held some 12 GB. One plugin for each use reads the footprints
+# instead, keeping the cache of one folder at a time.
+_PLUGINS = {}
+
+
+def load_footprint(use, folder, name):
+    if use not in _PLUGINS:
+        _PLUGINS[use] = pcbnew.IO_MGR.PluginFind(pcbnew.IO_MGR.KICAD_SEXP)
+    return _PLUGINS[use].FootprintLoad(folder, name)
+
+
 def compare_pictures_of(args, work, corpus, origin, entries, exact):
     """Pcbnew's plot of the original files against Kestrin's Plot of the
     imported footprints, placed where Plot's sheet layout puts them, for the
@@ -512,8 +529,9 @@ def compare_pictures_of(args, work, corpus, origin, entries, exact):
     dump = json.loads(subprocess.run([args.dump, "pictures.fpl"], cwd=work, check=True,
                                      stdout=subprocess.PIPE, text=True).stdout)
     cells, extent = pictures.sheet_layout(dump)
-    originals = {e["name"]: pcbnew.FootprintLoad(os.path.join(corpus, origin[e["name"]]), e["name"])
-                 for e in dump}
+    originals = {e["name"]: load_footprint("pictures", os.path.join(corpus, origin[e["name"]]),
+                                           e["name"])
+                 for e in sorted(dump, key=lambda e: origin[e["name"]])}
     kicad_dir = os.path.join(work, "kicad_plot")
     os.mkdir(kicad_dir)
     kicad_files = pictures.plot_board(originals, cells, kicad_dir)
@@ -527,14 +545,27 @@ def compare_pictures_of(args, work, corpus, origin, entries, exact):
             pictures.kestrin_layer(ours, filtered, False, True, drop_last_rectangle=True)
         else:
             pictures.kestrin_layer(ours, filtered, True, False)
-        ours_png = os.path.join(work, "kestrin_%s.png" % layer)
-        theirs_png = os.path.join(work, "kicad_%s.png" % layer)
-        pictures.render(filtered, ours_png, extent)
-        if layer == "Holes":
-            pictures.merge_gerbers(kicad_files["Holes"], theirs_png, work, extent)
-        else:
-            pictures.render(kicad_files[layer], theirs_png, extent)
-        differ, off_edges, lit = pictures.compare_pictures(ours_png, theirs_png)
+        # The sheet in strips of STRIP_INCHES, each rendered and compared
+        # alone: a whole sheet of 40 footprints at the pictures' resolution
+        # took some 13 GB of memory.
+        differ = off_edges = lit = 0
+        x0, y0, x1, y1 = extent
+        top = y1
+        while top > y0:
+            strip = (x0, max(y0, top - STRIP_INCHES), x1, top)
+            top -= STRIP_INCHES
+            ours_png = os.path.join(work, "kestrin_%s.png" % layer)
+            theirs_png = os.path.join(work, "kicad_%s.png" % layer)
+            pictures.render(filtered, ours_png, strip)
+            if layer == "Holes":
+                pictures.merge_gerbers(kicad_files["Holes"], theirs_png, work, strip)
+            else:
+                pictures.render(kicad_files[layer], theirs_png, strip)
+            counts = pictures.compare_pictures(ours_png, theirs_png)
+            if counts[0] < 0:
+                problems.append("pictures: %s layer: the two pictures differ in size" % layer)
+                break
+            differ, off_edges, lit = differ + counts[0], off_edges + counts[1], lit + counts[2]
         print("  pictures of %d footprints, %-6s %8d lit pixels, %6d differ along edges, %d "
               "elsewhere" % (len(dump), layer, lit, differ - off_edges, off_edges))
         if off_edges != 0 or lit == 0:
@@ -590,18 +621,19 @@ def main():
                 print("FAILED: the export did not complete")
                 return 1
         exact = set(re.findall(r"^  (\S+)\s+imported$", result.stdout, re.M))
-        for entry in entries:
+        # Folder by folder, so that the reading plugin loads each folder once.
+        for entry in sorted(entries, key=lambda e: origin[e["name"]]):
             name = entry["name"]
             report = lambda message, name=name: problems.append("%s: %s" % (name, message))
             if entry["errors"]:
                 report("has data errors")
                 continue
-            fp = pcbnew.FootprintLoad(os.path.join(args.corpus, origin[name]), name)
+            fp = load_footprint("corpus", os.path.join(args.corpus, origin[name]), name)
             check_pads(entry, fp, report)
             check_silk(entry, fp, report)
             check_courtyard(entry, fp, report)
             if args.round_trip:
-                back = pcbnew.FootprintLoad(os.path.join(work, "out.pretty"), name)
+                back = load_footprint("export", os.path.join(work, "out.pretty"), name)
                 if back is None:
                     report("export: no file")
                 else:
