@@ -28,17 +28,10 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
+from test_outcome import SKIPPED, give_up  # noqa: E402
 BEGIN = "<!-- check-corpus -->"
 END = "<!-- /check-corpus -->"
-
-
-def give_up(reason):
-    if os.geteuid() == 0:
-        print("FAILED: " + reason)
-        sys.exit(1)
-    print("SKIPPED: " + reason)
-    sys.exit(SKIPPED)
 
 
 def import_all(binary, env, corpus, folders, work):

@@ -18,16 +18,9 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from test_outcome import SKIPPED, give_up  # noqa: E402
 LINE = re.compile(r"^  (\S+)\s+(imported with warnings|imported|refused: (.+) \((.+)\))(, replacing.*)?$")
-
-
-def give_up(reason):
-    if os.geteuid() == 0:
-        print("FAILED: " + reason)
-        sys.exit(1)
-    print("SKIPPED: " + reason)
-    sys.exit(SKIPPED)
 
 
 def main():

@@ -52,7 +52,8 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from test_outcome import SKIPPED, give_up  # noqa: E402
 # What was compared, for the summary line.
 COUNTS = {"pins": 0, "openings": 0, "silk corners": 0, "courtyards": 0,
           "exported openings": 0, "exported pads": 0, "exported silk ends": 0,
@@ -87,14 +88,6 @@ RULE_FILES = [
     "Package_TO_SOT_SMD.pretty/TDSON-8-1.kicad_mod",                 # paste ratio
     "MountingHole.pretty/MountingHole_6.4mm_M6_ISO14580_Pad_TopBottom.kicad_mod",  # B.Cu SMD
 ]
-
-
-def give_up(reason):
-    if os.geteuid() == 0:
-        print("FAILED: " + reason)
-        sys.exit(1)
-    print("SKIPPED: " + reason)
-    sys.exit(SKIPPED)
 
 
 try:

@@ -36,9 +36,9 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from run_kestrin import run_kestrin  # noqa: E402
+from test_outcome import SKIPPED, give_up  # noqa: E402
 
 
-SKIPPED = 77
 NM_PER_INCH = 25400000
 DPI = 1000
 # Both pictures are rasterised from exact outlines that differ by less than a
@@ -51,14 +51,6 @@ EDGE_PIXELS = 1
 PLOT_WIDTH = 7.695
 CELL_GAP = 0.05
 ROW_GAP = 0.1
-
-
-def give_up(reason):
-    if os.geteuid() == 0:
-        print("FAILED: " + reason)
-        sys.exit(1)
-    print("SKIPPED: " + reason)
-    sys.exit(SKIPPED)
 
 
 try:

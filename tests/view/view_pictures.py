@@ -46,23 +46,15 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from run_kestrin import run_kestrin  # noqa: E402
+from test_outcome import SKIPPED, give_up  # noqa: E402
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SKIPPED = 77
 DPI = 576  # six device pixels to a CSS pixel in the browser
 EDGE_PIXELS = 1
 LAYERS = ["Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"]
 SVG_NS = "http://www.w3.org/2000/svg"
 ET.register_namespace("", SVG_NS)
-
-
-def give_up(reason):
-    if os.geteuid() == 0:
-        print("FAILED: " + reason)
-        sys.exit(1)
-    print("SKIPPED: " + reason)
-    sys.exit(SKIPPED)
 
 
 def need_tools(browser):
