@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "library/console.h"
@@ -121,6 +122,21 @@ ViewPage::~ViewPage() {
 
 std::string ViewPage::chunkName(size_t n) const { return run_ + "-" + std::to_string(n) + ".js"; }
 
+namespace {
+
+// The text every drawings file begins with.
+constexpr char DRAWINGS_START[] = "kestrinDrawings(";
+
+bool isDrawingsFile(const std::string& path) {
+  platform::File file(fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  char head[sizeof DRAWINGS_START - 1];
+  return fread(head, 1, sizeof head, file.get()) == sizeof head &&
+         memcmp(head, DRAWINGS_START, sizeof head) == 0;
+}
+
+}  // namespace
+
 // A name of the form "<hex digits>-<digits>.js" that is not this page's.
 void ViewPage::removeEarlierDrawings() {
   platform::DirEntry entry;
@@ -141,7 +157,13 @@ void ViewPage::removeEarlierDrawings() {
     if (ours && (entry.attributes & platform::ATTR_DIRECTORY) == 0) earlier.push_back(name);
   } while (platform::findNextEntry(*search, entry));
   search.reset();
-  for (const std::string& name : earlier) platform::removeFile(drawings_ + "/" + name);
+  // Only a drawings file View wrote goes: a plain file of this user's, with
+  // no other name, that begins as every drawings file does. A file of the
+  // same form that someone else put there stays.
+  for (const std::string& name : earlier) {
+    const std::string path = drawings_ + "/" + name;
+    if (platform::isLeftBehindFile(path) && isDrawingsFile(path)) platform::removeFile(path);
+  }
 }
 
 bool ViewPage::add(const ViewPageFootprint& fp, const std::string (&layers)[PLOT_LAYER_COUNT]) {
@@ -194,7 +216,7 @@ bool ViewPage::writeChunk() {
   }
   const std::string path = drawings_ + "/" + chunkName(chunkCount_);
   const std::string text =
-      "kestrinDrawings(" + std::to_string(chunkCount_) + ",[" + chunk_ + "]);\n";
+      DRAWINGS_START + std::to_string(chunkCount_) + ",[" + chunk_ + "]);\n";
   if (!writeWholeFile(path, text)) {
     out("\nUnable to write %s, no page made !\n", path.c_str());
     return false;
