@@ -138,6 +138,7 @@ void kicadCommand(Session& session, const Words& words) {
   const std::vector<std::string> bases = kicad::fileNameBases(names);
 
   const std::string mapPath = joinPath(folder, kicad::NAME_MAP_FILE);
+  const bool mapIsLink = platform::linkTarget(mapPath) != mapPath;
   std::vector<kicad::MapEntry> earlier;  // the map an earlier export left
   std::vector<kicad::MapEntry> writtenNow;
   std::set<std::string> selectedFiles;  // folded file names of this export's footprints
@@ -171,6 +172,12 @@ void kicadCommand(Session& session, const Words& words) {
       error = mapPath + " is " + role + ", not replaced";
       return false;
     }
+    // The map is the export's own record, never written through a link that
+    // someone left under its name.
+    if (mapIsLink) {
+      error = mapPath + " is a symbolic link, not written through";
+      return false;
+    }
     int errorNumber = 0;
     return kicad::writeFileReplacing(mapPath, kicad::mapText(entries), error, errorNumber);
   };
@@ -199,7 +206,7 @@ void kicadCommand(Session& session, const Words& words) {
         }
         folderReady = true;
         std::string text;
-        if (readWholeFile(mapPath, text, 64u << 20)) earlier = kicad::readMap(text);
+        if (!mapIsLink && readWholeFile(mapPath, text, 64u << 20)) earlier = kicad::readMap(text);
       }
       const std::string& kicadName = bases[i];
       const std::string fileName = kicadName + kicad::FOOTPRINT_FILE_EXTENSION;
