@@ -384,9 +384,8 @@ void Importer::readGraphic(const SexprNode& node) {
   }
   if (filled && !courtyard) warn(WARN_FILLED);
 
-  if (head == "fp_line") {
-    Point start, end;
-    if (!pointAt(node, "start", start) || !pointAt(node, "end", end)) return;
+  // A side from start to end: a courtyard's two points, or a polyline.
+  const auto straightSide = [&](const Point& start, const Point& end) {
     if (courtyard) {
       addCourtyardPoint(start);
       addCourtyardPoint(end);
@@ -395,6 +394,12 @@ void Importer::readGraphic(const SexprNode& node) {
     Polyline polyline = polylineFrom(start, width);
     addCorner(polyline, end, 0);
     fp_->polylines.push_back(std::move(polyline));
+  };
+
+  if (head == "fp_line") {
+    Point start, end;
+    if (!pointAt(node, "start", start) || !pointAt(node, "end", end)) return;
+    straightSide(start, end);
   } else if (head == "fp_rect") {
     Point a, b;
     if (!pointAt(node, "start", a) || !pointAt(node, "end", b)) return;
@@ -462,14 +467,7 @@ void Importer::readGraphic(const SexprNode& node) {
       const double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
       if (std::fabs(d) < 1e-6) {
         // Three points on a line: a straight side.
-        if (courtyard) {
-          addCourtyardPoint(start);
-          addCourtyardPoint(end);
-          return;
-        }
-        Polyline polyline = polylineFrom(start, width);
-        addCorner(polyline, end, 0);
-        fp_->polylines.push_back(std::move(polyline));
+        straightSide(start, end);
         return;
       }
       const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
