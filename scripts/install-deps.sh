@@ -51,6 +51,7 @@ need dpkg-dev              dpkg-shlibdeps dpkg-buildflags
 need lintian               lintian
 need debootstrap           debootstrap
 need unzip                 unzip
+need git                   git
 # View's picture: rendered alone by rsvg-convert and opened by headless Chromium
 command -v rsvg-convert >/dev/null || need librsvg2-bin rsvg-convert
 command -v chromium >/dev/null || need chromium chromium
