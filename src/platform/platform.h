@@ -279,6 +279,13 @@ void releaseFreeMemory();
 // that another file has taken since) or where this cannot be told.
 File reopenForReading(FILE* stream, const std::string& path);
 
+// Asks the system to start putting on the disk what it has been given of
+// `stream`'s file so far (not what the stream still buffers), without
+// waiting for it: a sync at the end then has less left to wait for. It may
+// be called on another thread than the one writing. Nothing where the
+// system has no such request.
+void startWriteBack(FILE* stream);
+
 // Moves `stream` to byte `offset` of its file. False when it cannot.
 bool seekTo(FILE* stream, uint64_t offset);
 // The size in bytes of the file open as `stream`, or -1.

@@ -304,6 +304,15 @@ void releaseFreeMemory() {
 #endif
 }
 
+void startWriteBack(FILE* stream) {
+#if defined(__linux__)
+  const int fd = fileno(stream);
+  if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)stream;
+#endif
+}
+
 bool seekTo(FILE* stream, uint64_t offset) {
   if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
   return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;

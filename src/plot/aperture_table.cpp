@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "library/pad_geometry.h"
 
@@ -65,6 +67,21 @@ bool identityOf(const Aperture& aperture, ApertureKey& identity) {
 }
 
 }  // namespace
+
+size_t ApertureKeyHash::operator()(const ApertureKey& key) const {
+  uint64_t hash = (uint64_t(uint32_t(std::get<0>(key))) << 32) ^ uint32_t(std::get<1>(key));
+  auto mix = [&hash](double value) {
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    hash = (hash ^ bits) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  };
+  mix(std::get<2>(key));
+  mix(std::get<3>(key));
+  mix(std::get<4>(key));
+  mix(std::get<5>(key));
+  return static_cast<size_t>(hash);
+}
 
 int findOrAddAperture(ApertureList& list, const Aperture& wanted) {
   ApertureKey identity;
@@ -195,15 +212,20 @@ std::string invalidPlotSize(const Footprint& footprint) {
   return "";
 }
 
-FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& footprint) {
-  ApertureList& top = plot.apertureLists[LAYER_TOP];
-  ApertureList& silk = plot.apertureLists[LAYER_SILK];
+namespace {
+
+// Every aperture the footprint needs, in the order a plot registers them,
+// found or added in `lists`.
+FootprintApertures collectInto(ApertureList (&lists)[PLOT_LAYER_COUNT], int& framePenDcode,
+                               int& titlePenDcode, const Footprint& footprint) {
+  ApertureList& top = lists[LAYER_TOP];
+  ApertureList& silk = lists[LAYER_SILK];
   FootprintApertures codes;
 
   codes.refTextDcode = addPen(silk, footprint.refWidth);
   codes.labelDcode = addCircle(top, LABEL_PEN);
-  plot.framePenDcode = addCircle(silk, FRAME_PEN);
-  plot.titlePenDcode = addCircle(silk, TITLE_PEN);
+  framePenDcode = addCircle(silk, FRAME_PEN);
+  titlePenDcode = addCircle(silk, TITLE_PEN);
 
   if (footprint.flags & FP_VALUE_TEXT) {
     codes.valueTextDcode = addPen(silk, footprint.valueWidth);
@@ -244,19 +266,77 @@ FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& f
     PinDcodes pinCodes;
     pinCodes.topPadDcode = addPadAperture(top, topPad, pin.angle);
     pinCodes.innerPadDcode =
-        addPadAperture(plot.apertureLists[LAYER_INNER], pin.pads[SLOT_INNER_PAD], pin.angle);
-    pinCodes.bottomPadDcode =
-        addPadAperture(plot.apertureLists[LAYER_BOTTOM], bottomPad, pin.angle);
+        addPadAperture(lists[LAYER_INNER], pin.pads[SLOT_INNER_PAD], pin.angle);
+    pinCodes.bottomPadDcode = addPadAperture(lists[LAYER_BOTTOM], bottomPad, pin.angle);
     pinCodes.holeDcode = pin.holeDiameter >= MIN_HOLE_DIAMETER
-                             ? addCircle(plot.apertureLists[LAYER_HOLES], pin.holeDiameter)
+                             ? addCircle(lists[LAYER_HOLES], pin.holeDiameter)
                              : 0;
     codes.pins.push_back(pinCodes);
     if (topPad.shape != SHAPE_NONE || pin.holeDiameter > 0) {
       codes.pinNameDcode = addCircle(silk, PIN_NAME_PEN);
     }
     if (bottomPad.shape != SHAPE_NONE && pin.holeDiameter == 0) {
-      codes.bottomPinNameDcode = addCircle(plot.apertureLists[LAYER_BSILK], PIN_NAME_PEN);
+      codes.bottomPinNameDcode = addCircle(lists[LAYER_BSILK], PIN_NAME_PEN);
     }
+  }
+  return codes;
+}
+
+}  // namespace
+
+FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& footprint) {
+  return collectInto(plot.apertureLists, plot.framePenDcode, plot.titlePenDcode, footprint);
+}
+
+CollectedApertures collectAperturesApart(const Footprint& footprint) {
+  CollectedApertures collected;
+  collected.codes = collectInto(collected.lists, collected.framePenDcode,
+                                collected.titlePenDcode, footprint);
+  // Only the entries are merged; the index would only take up memory.
+  for (ApertureList& list : collected.lists) list.lookup.clear();
+  return collected;
+}
+
+FootprintApertures mergeCollectedApertures(PlotState& plot, const CollectedApertures& collected) {
+  // The footprint's own list holds each aperture once, in the order of its
+  // first use, which is where registering them in turn adds it to the
+  // plot's list when that has none the same.
+  std::vector<int> dcodes[PLOT_LAYER_COUNT];
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    const ApertureList& own = collected.lists[layer];
+    ApertureList& list = plot.apertureLists[layer];
+    dcodes[layer].reserve(own.entries.size());
+    for (const Aperture& aperture : own.entries) {
+      dcodes[layer].push_back(findOrAddAperture(list, aperture));
+    }
+    list.needsCentroidMacro = list.needsCentroidMacro || own.needsCentroidMacro;
+    list.needsAngleMacro = list.needsAngleMacro || own.needsAngleMacro;
+    list.needsGlueMacros = list.needsGlueMacros || own.needsGlueMacros;
+  }
+  auto in = [&dcodes](int layer, int dcode) {
+    return dcode < FIRST_DCODE ? dcode : dcodes[layer][static_cast<size_t>(dcode - FIRST_DCODE)];
+  };
+  const FootprintApertures& own = collected.codes;
+  FootprintApertures codes;
+  codes.labelDcode = in(LAYER_TOP, own.labelDcode);
+  codes.refTextDcode = in(LAYER_SILK, own.refTextDcode);
+  codes.valueTextDcode = in(LAYER_SILK, own.valueTextDcode);
+  codes.centroidDcode = in(LAYER_SILK, own.centroidDcode);
+  codes.angleDcode = in(LAYER_SILK, own.angleDcode);
+  codes.pinNameDcode = in(LAYER_SILK, own.pinNameDcode);
+  codes.bottomPinNameDcode = in(LAYER_BSILK, own.bottomPinNameDcode);
+  plot.framePenDcode = in(LAYER_SILK, collected.framePenDcode);
+  plot.titlePenDcode = in(LAYER_SILK, collected.titlePenDcode);
+  codes.textDcodes.reserve(own.textDcodes.size());
+  for (int dcode : own.textDcodes) codes.textDcodes.push_back(in(LAYER_SILK, dcode));
+  codes.glueDcodes.reserve(own.glueDcodes.size());
+  for (int dcode : own.glueDcodes) codes.glueDcodes.push_back(in(LAYER_SILK, dcode));
+  codes.polylineDcodes.reserve(own.polylineDcodes.size());
+  for (int dcode : own.polylineDcodes) codes.polylineDcodes.push_back(in(LAYER_SILK, dcode));
+  codes.pins.reserve(own.pins.size());
+  for (const PinDcodes& pin : own.pins) {
+    codes.pins.push_back({in(LAYER_TOP, pin.topPadDcode), in(LAYER_INNER, pin.innerPadDcode),
+                          in(LAYER_BOTTOM, pin.bottomPadDcode), in(LAYER_HOLES, pin.holeDcode)});
   }
   return codes;
 }

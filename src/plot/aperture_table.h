@@ -8,6 +8,20 @@
 // Registers every aperture the footprint needs; returns their D-codes.
 FootprintApertures collectFootprintApertures(PlotState& plot, const Footprint& footprint);
 
+// The apertures of one footprint collected apart from any plot, so that the
+// footprints of a plot can be collected side by side: lists of the
+// footprint's own, and its D-codes in them.
+struct CollectedApertures {
+  ApertureList lists[PLOT_LAYER_COUNT];
+  FootprintApertures codes;
+  int framePenDcode = 0, titlePenDcode = 0;
+};
+CollectedApertures collectAperturesApart(const Footprint& footprint);
+// Registers what collectAperturesApart found in the plot's lists, as
+// collectFootprintApertures would have at this point: the same entries
+// added, the same D-codes returned.
+FootprintApertures mergeCollectedApertures(PlotState& plot, const CollectedApertures& collected);
+
 // Why the footprint cannot be plotted: a size that would make an aperture
 // definition or a drawing no Gerber reader takes (negative, NaN or
 // infinite), as "<what> size" with its pin where it has one; empty when

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
+#include "library/loader.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -454,4 +456,95 @@ TEST(InvalidPlotSize, NamesTheSizeThatCannotBeWritten) {
     c.change(f);
     EXPECT_EQ(invalidPlotSize(f), c.reason) << c.what;
   }
+}
+
+namespace {
+
+void expectSameCodes(const FootprintApertures& a, const FootprintApertures& b, size_t index) {
+  EXPECT_EQ(a.labelDcode, b.labelDcode) << index;
+  EXPECT_EQ(a.refTextDcode, b.refTextDcode) << index;
+  EXPECT_EQ(a.valueTextDcode, b.valueTextDcode) << index;
+  EXPECT_EQ(a.centroidDcode, b.centroidDcode) << index;
+  EXPECT_EQ(a.angleDcode, b.angleDcode) << index;
+  EXPECT_EQ(a.pinNameDcode, b.pinNameDcode) << index;
+  EXPECT_EQ(a.bottomPinNameDcode, b.bottomPinNameDcode) << index;
+  EXPECT_EQ(a.textDcodes, b.textDcodes) << index;
+  EXPECT_EQ(a.glueDcodes, b.glueDcodes) << index;
+  EXPECT_EQ(a.polylineDcodes, b.polylineDcodes) << index;
+  ASSERT_EQ(a.pins.size(), b.pins.size()) << index;
+  for (size_t p = 0; p < a.pins.size(); ++p) {
+    EXPECT_EQ(a.pins[p].topPadDcode, b.pins[p].topPadDcode) << index << " pin " << p;
+    EXPECT_EQ(a.pins[p].innerPadDcode, b.pins[p].innerPadDcode) << index << " pin " << p;
+    EXPECT_EQ(a.pins[p].bottomPadDcode, b.pins[p].bottomPadDcode) << index << " pin " << p;
+    EXPECT_EQ(a.pins[p].holeDcode, b.pins[p].holeDcode) << index << " pin " << p;
+  }
+}
+
+}  // namespace
+
+// Collecting each footprint apart and registering the results in turn ends
+// as collecting them one after another does: the same entries (sizes to the
+// bit, NaN and -0.0 included), D-codes, macros and codes of each footprint,
+// also for a footprint registered twice.
+TEST(ApertureTable, CollectedApartMergesAsCollectedInTurn) {
+  std::vector<Footprint> footprints;
+  for (const char* file : {"/examples/parts.fpl", "/tests/kicad/tricky.fpl",
+                           "/tests/kicad/angled.fpl"}) {
+    Library library;
+    ASSERT_GT(loadLibrary(std::string(KESTRIN_SOURCE_DIR) + file, library), 0) << file;
+    for (const auto& footprint : library.footprints) footprints.push_back(*footprint);
+  }
+  const double nan = std::nan("");
+  Footprint odd;
+  odd.flags = FP_CENTROID | FP_CENTROID_ANGLE | FP_GLUE | FP_VALUE_TEXT;
+  odd.centroidAngle = static_cast<uint32_t>(-90);
+  odd.refWidth = 0.006;
+  odd.valueWidth = 0.005;
+  GlueSpot tiny, big;
+  tiny.diameter = 0.001;
+  big.diameter = 0.03;
+  odd.glueSpots = {tiny, big, tiny};
+  odd.pins = {smtPin(pad(SHAPE_ROUND, nan)), smtPin(pad(SHAPE_ROUND, nan)),
+              smtPin(pad(SHAPE_RECT, 0.05, -0.0, 0.04), 90), smtPin(pad(SHAPE_RECT, 0.05, 0.0, 0.04)),
+              smtPin(pad(SHAPE_ROUNDED_RECT, 0.05, 0.02, 0.02, 0.01)), throughHolePin(0.06, 0.032),
+              throughHolePin(0.06, 0.032)};
+  Footprint bottom = odd;
+  bottom.pins[0].pads.slot(SLOT_BOTTOM_PAD) = pad(SHAPE_OVAL, 0.04, 0.02, 0.02);
+  footprints.insert(footprints.begin() + 1, odd);
+  footprints.push_back(bottom);
+  footprints.push_back(footprints.front());  // as a second pattern would name it again
+  ASSERT_GT(footprints.size(), 10u);
+
+  PlotState inTurn, merged;
+  std::vector<FootprintApertures> want, got;
+  for (const Footprint& footprint : footprints) {
+    want.push_back(collectFootprintApertures(inTurn, footprint));
+  }
+  std::vector<CollectedApertures> apart;
+  for (const Footprint& footprint : footprints) apart.push_back(collectAperturesApart(footprint));
+  for (const CollectedApertures& collected : apart) {
+    got.push_back(mergeCollectedApertures(merged, collected));
+  }
+  for (size_t i = 0; i < footprints.size(); ++i) expectSameCodes(want[i], got[i], i);
+  EXPECT_EQ(merged.framePenDcode, inTurn.framePenDcode);
+  EXPECT_EQ(merged.titlePenDcode, inTurn.titlePenDcode);
+  for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+    const ApertureList& a = inTurn.apertureLists[layer];
+    const ApertureList& b = merged.apertureLists[layer];
+    ASSERT_EQ(a.entries.size(), b.entries.size()) << plotLayerName(layer);
+    EXPECT_GT(a.entries.size(), 0u) << plotLayerName(layer);
+    for (size_t e = 0; e < a.entries.size(); ++e) {
+      EXPECT_EQ(a.entries[e].dcode, b.entries[e].dcode) << plotLayerName(layer) << " " << e;
+      EXPECT_EQ(a.entries[e].kind, b.entries[e].kind) << plotLayerName(layer) << " " << e;
+      EXPECT_EQ(a.entries[e].orientation, b.entries[e].orientation) << plotLayerName(layer);
+      EXPECT_EQ(memcmp(a.entries[e].sizes, b.entries[e].sizes, sizeof a.entries[e].sizes), 0)
+          << plotLayerName(layer) << " entry " << e;
+    }
+    EXPECT_EQ(a.needsRoundedRectangleMacro, b.needsRoundedRectangleMacro) << plotLayerName(layer);
+    EXPECT_EQ(a.needsCentroidMacro, b.needsCentroidMacro) << plotLayerName(layer);
+    EXPECT_EQ(a.needsAngleMacro, b.needsAngleMacro) << plotLayerName(layer);
+    EXPECT_EQ(a.needsGlueMacros, b.needsGlueMacros) << plotLayerName(layer);
+  }
+  EXPECT_TRUE(merged.apertureLists[LAYER_SILK].needsGlueMacros);
+  EXPECT_TRUE(merged.apertureLists[LAYER_TOP].needsRoundedRectangleMacro);
 }

@@ -65,11 +65,6 @@ size_t readSwitches(PlotState& plot, const Words& words) {
   return next;
 }
 
-bool selected(const Footprint& footprint, const std::string& pattern) {
-  return footprint.errorCount == 0 && matchName(footprint.name, pattern) &&
-         invalidPlotSize(footprint).empty();
-}
-
 void resetPlotCounts(PlotState& plot, const Library& library) {
   plot.plotCounts.assign(library.count(), 0);
 }
@@ -106,11 +101,12 @@ int plotSelection(PlotState& plot, Canvas& canvas, const Library& library, const
       if (!matchName(footprint.name, words[p])) continue;
       const char* name = footprint.name.c_str();
       int& plotCount = plot.plotCounts[i];
-      std::string invalid;
       if (footprint.errorCount != 0) {
         if (report) out("  %-20s -- has data errors, skipped --\n", name);
-      } else if (!(invalid = invalidPlotSize(footprint)).empty()) {
-        if (report) out("  %-20s -- invalid %s, skipped --\n", name, invalid.c_str());
+      } else if (!plot.sizesValid[i]) {
+        if (report) {
+          out("  %-20s -- invalid %s, skipped --\n", name, invalidPlotSize(footprint).c_str());
+        }
       } else if (plotCount > 0 && !plot.allowDuplicatePlots) {
         if (report) out("  %-20s -- dup skipped --\n", name);
       } else {
@@ -235,11 +231,47 @@ size_t preparePlot(PlotState& plot, Session& session, const Words& words) {
   plot.layout = SheetLayout();
   resetPlotCounts(plot, library);
   plot.footprintApertures.assign(library.count(), FootprintApertures());
+  const size_t count = library.footprints.size();
+  // Which footprints each pattern names; those without data errors are
+  // checked and their apertures collected side by side, then registered in
+  // the order of the selection, as one after another would.
+  std::vector<std::vector<char>> named(words.size() - firstPattern);
+  std::vector<size_t> candidates;
+  std::vector<char> candidate(count, 0);
   for (size_t p = firstPattern; p < words.size(); ++p) {
-    for (size_t i = 0; i < library.footprints.size(); ++i) {
+    std::vector<char>& matches = named[p - firstPattern];
+    matches.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
       const Footprint& footprint = *library.footprints[i];
-      if (!selected(footprint, words[p])) continue;
-      plot.footprintApertures[i] = collectFootprintApertures(plot, footprint);
+      if (footprint.errorCount != 0 || !matchName(footprint.name, words[p])) continue;
+      matches[i] = 1;
+      if (!candidate[i]) candidates.push_back(i);
+      candidate[i] = 1;
+    }
+  }
+  plot.sizesValid.assign(count, 0);
+  std::vector<CollectedApertures> collected(candidates.size());
+  forEachInParallel(candidates.size(), [&](size_t c) {
+    const Footprint& footprint = *library.footprints[candidates[c]];
+    if (!invalidPlotSize(footprint).empty()) return;
+    plot.sizesValid[candidates[c]] = 1;
+    collected[c] = collectAperturesApart(footprint);
+  });
+  std::vector<size_t> collectedIndex(count, 0);
+  for (size_t c = 0; c < candidates.size(); ++c) collectedIndex[candidates[c]] = c;
+  std::vector<char> registered(count, 0);
+  for (size_t p = firstPattern; p < words.size(); ++p) {
+    const std::vector<char>& matches = named[p - firstPattern];
+    for (size_t i = 0; i < count; ++i) {
+      if (!matches[i] || !plot.sizesValid[i]) continue;
+      const Footprint& footprint = *library.footprints[i];
+      // Registering a footprint again adds nothing and gives the same codes.
+      if (!registered[i]) {
+        CollectedApertures& own = collected[collectedIndex[i]];
+        plot.footprintApertures[i] = mergeCollectedApertures(plot, own);
+        own = CollectedApertures();
+        registered[i] = 1;
+      }
       measureFootprint(plot, footprint, plot.plotCounts[i]);
       ++plot.plotCounts[i];
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -22,6 +23,16 @@ namespace {
 PlotJobSettings g_settings;
 
 constexpr size_t WARM_UP_JOBS = 6;
+constexpr uint64_t RUNS_PER_THREAD = 8;
+
+// About how much drawing a footprint makes, in no particular unit, from the
+// counts of what it holds alone (looking into each would cost about as much
+// as a part of the drawing): its pins with their pads and names, its
+// outlines and its texts.
+uint64_t drawingCost(const Footprint& footprint) {
+  return 16 + 8 * uint64_t(footprint.pins.size()) + 4 * uint64_t(footprint.polylines.size()) +
+         8 * uint64_t(footprint.texts.size());
+}
 
 // Everything of a layer file that the drawing of the next footprint depends
 // on, the positions by their bits (a NaN is then equal to itself).
@@ -73,6 +84,7 @@ struct Run {
 struct Shared {
   const PlotState* plot = nullptr;
   const std::vector<PlotJob>* jobs = nullptr;
+  std::vector<uint64_t> cost;  // drawingCost of each job
   bool drawn[PLOT_LAYER_COUNT] = {};
   std::deque<Run> runs;
   std::atomic<size_t> nextRun{0};
@@ -121,9 +133,16 @@ void drawRun(Shared& shared, Run& run) {
   // files will be when the run's turn comes (a layer keeps its state through
   // footprints that draw nothing on it); their own drawing is dropped.
   if (run.first > 0) {
-    for (size_t j = run.first - std::min(run.first, WARM_UP_JOBS); j < run.first; ++j) {
-      render(*shared.plot, canvas, jobs[j]);
+    // As few as most likely leave every layer as it will be: the last
+    // footprints before the run, back to as much work as the run's own.
+    uint64_t runCost = 0;
+    for (size_t j = run.first; j < run.end; ++j) runCost += shared.cost[j];
+    size_t from = run.first - 1;
+    for (uint64_t cost = shared.cost[from]; from > 0 && run.first - from < WARM_UP_JOBS &&
+                                            cost + shared.cost[from - 1] <= runCost;) {
+      cost += shared.cost[--from];
     }
+    for (size_t j = from; j < run.first; ++j) render(*shared.plot, canvas, jobs[j]);
     for (LayerFile& file : files) file.pendingSize = 0;
     for (RunLayer& layer : run.layers) layer.text.clear();
   }
@@ -214,6 +233,56 @@ struct Piece {
   bool keep = false;
 };
 
+// Sends the layer files on to the disk as they are written, on a thread of
+// its own: the request makes the caller do the work of starting the disk's
+// writes, and the writer of the largest file has enough to do.
+struct WriteBack {
+  FILE* files[PLOT_LAYER_COUNT] = {};
+  bool asked[PLOT_LAYER_COUNT] = {};
+  bool closing = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread thread;
+
+  void ask(int layer) {
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      asked[layer] = true;
+    }
+    changed.notify_one();
+  }
+
+  void serve() {
+    for (;;) {
+      bool now[PLOT_LAYER_COUNT];
+      {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [this] {
+          return closing || std::find(std::begin(asked), std::end(asked), true) != std::end(asked);
+        });
+        if (closing) return;
+        std::copy(std::begin(asked), std::end(asked), now);
+        std::fill(std::begin(asked), std::end(asked), false);
+      }
+      for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
+        if (now[layer]) platform::startWriteBack(files[layer]);
+      }
+    }
+  }
+
+  // Stops the thread; what it was asked last may go undone, as the files
+  // are synced when they are closed.
+  void stop() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      closing = true;
+    }
+    changed.notify_one();
+    thread.join();
+  }
+};
+
 // The writing of one layer file, on a thread of its own while the runs are
 // taken: the files are written side by side, and the thread that takes the
 // runs only hands their texts over. Only this thread writes to the file
@@ -222,6 +291,8 @@ struct LayerWriter {
   int layer = 0;
   FILE* file = nullptr;
   bool failed = false;  // a write fell short: the file is incomplete
+  size_t unsent = 0;    // bytes written since the disk was last asked to take them
+  WriteBack* writeBack = nullptr;
   std::deque<Piece> queue;
   bool closing = false;
   std::mutex mutex;
@@ -230,12 +301,20 @@ struct LayerWriter {
 };
 
 constexpr size_t MOST_PIECES_QUEUED = 8;
+// A large file is sent on to the disk as it is written, so that the sync at
+// its close has only the last of it to wait for.
+constexpr size_t WRITE_BACK_BYTES = size_t(8) << 20;
 
 void writePiece(LayerWriter& writer, Shared& shared, Piece& piece) {
   const size_t length = piece.text.size() - std::min(piece.from, piece.text.size());
   if (!writer.failed && length > 0 &&
       fwrite(piece.text.data() + piece.from, 1, length, writer.file) != length) {
     writer.failed = true;
+  }
+  writer.unsent += length;
+  if (writer.unsent >= WRITE_BACK_BYTES && writer.writeBack) {
+    writer.unsent = 0;
+    writer.writeBack->ask(writer.layer);
   }
   if (piece.keep) giveSpare(shared, writer.layer, piece.text);
 }
@@ -270,6 +349,7 @@ void hand(LayerWriter& writer, Shared& shared, Piece piece) {
 
 struct Writers {
   LayerWriter layers[PLOT_LAYER_COUNT];
+  WriteBack writeBack;
   ~Writers() {
     for (LayerWriter& writer : layers) {
       if (!writer.thread.joinable()) continue;
@@ -280,6 +360,7 @@ struct Writers {
       writer.changed.notify_all();
       writer.thread.join();
     }
+    writeBack.stop();
   }
 };
 
@@ -330,6 +411,44 @@ PlotJobSettings setPlotJobSettings(const PlotJobSettings& settings) {
   return previous;
 }
 
+void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
+  const PlotJobSettings settings = g_settings;
+  unsigned threads = settings.threads != 0 ? settings.threads : platform::processorCount();
+  if (count < settings.fromJobs || threads < 2) {
+    for (size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  // Indexes are handed out a few at a time, as the work for each differs.
+  constexpr size_t STEP = 16;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  auto take = [&] {
+    try {
+      for (size_t first; !stopped && (first = next.fetch_add(STEP)) < count;) {
+        for (size_t i = first; i < std::min(count, first + STEP); ++i) work(i);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureMutex);
+      if (!failure) failure = std::current_exception();
+      stopped = true;
+    }
+  };
+  threads = static_cast<unsigned>(std::min<size_t>(threads, (count + STEP - 1) / STEP));
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  take();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
                     const std::vector<PlotJob>& jobs) {
   const PlotJobSettings settings = g_settings;
@@ -345,13 +464,27 @@ void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
   shared.plot = &plot;
   shared.jobs = &jobs;
   for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) shared.drawn[layer] = files[layer].file != nullptr;
-  // Runs enough for every thread to have a few, none too long.
-  const size_t perRun = std::max<size_t>(
-      1, std::min(settings.mostJobsPerRun, jobs.size() / (size_t(threads) * 4) + 1));
-  for (size_t first = 0; first < jobs.size(); first += perRun) {
+  // Runs of about the same work, enough for every thread to have a few: a
+  // library's footprints differ a hundredfold in what they draw, and a run
+  // of the largest would keep the files waiting while the others are done.
+  shared.cost.reserve(jobs.size());
+  uint64_t totalCost = 0;
+  for (const PlotJob& job : jobs) {
+    shared.cost.push_back(drawingCost(*job.footprint));
+    totalCost += shared.cost.back();
+  }
+  const uint64_t runCost = totalCost / (uint64_t(threads) * RUNS_PER_THREAD) + 1;
+  const size_t mostPerRun = std::max<size_t>(1, settings.mostJobsPerRun);
+  for (size_t first = 0; first < jobs.size();) {
     Run& run = shared.runs.emplace_back();
     run.first = first;
-    run.end = std::min(jobs.size(), first + perRun);
+    uint64_t cost = 0;
+    size_t end = first;
+    while (end < jobs.size() && end - first < mostPerRun && cost < runCost) {
+      cost += shared.cost[end++];
+    }
+    run.end = end;
+    first = end;
   }
   threads = static_cast<unsigned>(std::min<size_t>(threads, shared.runs.size()));
   shared.ahead = size_t(threads) + 2;
@@ -375,10 +508,16 @@ void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
       flushLayer(files[layer]);
       writer.file = files[layer].file.get();
       writer.failed = files[layer].writeFailed;
+      writer.writeBack = &writers.writeBack;
+      writers.writeBack.files[layer] = writer.file;
       try {
         writer.thread = std::thread(writePieces, std::ref(writer), std::ref(shared));
       } catch (const std::system_error&) {
       }
+    }
+    try {
+      writers.writeBack.thread = std::thread(&WriteBack::serve, &writers.writeBack);
+    } catch (const std::system_error&) {
     }
     for (size_t index = 0; index < shared.runs.size(); ++index) {
       Run& run = shared.runs[index];
@@ -404,6 +543,7 @@ void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
       writer.changed.notify_all();
       writer.thread.join();
     }
+    writers.writeBack.stop();
     for (int layer = 0; layer < PLOT_LAYER_COUNT; ++layer) {
       if (shared.drawn[layer] && writers.layers[layer].failed) files[layer].writeFailed = true;
     }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "library/footprint.h"
@@ -33,6 +34,12 @@ struct PlotJobSettings {
 
 // For tests: the settings every later plot uses. Returns the ones replaced.
 PlotJobSettings setPlotJobSettings(const PlotJobSettings& settings);
+
+// Calls `work` with every index below `count`, on several threads when the
+// count and the settings call for them, each index once and in no
+// particular order; returns when all are done. The first exception `work`
+// throws is thrown again here, once every thread has stopped.
+void forEachInParallel(size_t count, const std::function<void(size_t)>& work);
 
 // Draws the jobs in order on the layer files, as renderFootprint of each in
 // turn on a GerberCanvas of those files does.

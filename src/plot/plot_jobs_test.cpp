@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <new>
+#include <set>
+#include <thread>
 #include <random>
 #include <regex>
 #include <string>
@@ -26,8 +31,9 @@ const char* const LAYERS[] = {"Top", "Inner", "Bottom", "Silk", "BSilk", "Holes"
 // With `block`, blocks of that many surface-mount footprints and as many
 // through-hole ones in turn, as libraries merged folder by folder hold them:
 // the hole and inner layers stay untouched far longer than a run's start
-// looks back.
-std::string libraryText(unsigned seed, int count, int block = 0) {
+// looks back. With `heavy`, every so many footprints one with many pins, so
+// that runs of about the same work hold very different numbers of them.
+std::string libraryText(unsigned seed, int count, int block = 0, int heavy = 0) {
   std::mt19937 random(seed);
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -47,7 +53,7 @@ std::string libraryText(unsigned seed, int count, int block = 0) {
             "\n  next_corner: " + std::to_string(size * 2) + " -" + std::to_string(size * 3) +
             " 0\n  next_corner: 0 " + std::to_string(size * 3) + " " +
             std::to_string(random() % 3) + "\n  close_polyline: 0\n";
-    const int pins = 1 + static_cast<int>(random() % 6);
+    const int pins = heavy > 0 && i % heavy == heavy / 2 ? 80 : 1 + static_cast<int>(random() % 6);
     text += "n_pins: " + std::to_string(pins) + "\n";
     for (int p = 0; p < pins; ++p) {
       text += "  pin: \"" + std::to_string(p + 1) + "\" " + (hole ? "32" : "0") + " " +
@@ -93,7 +99,8 @@ TEST(PlotJobs, DrawsEveryLayerAsOneThreadDoes) {
   }
   const std::string dir = scratch.path() + "/";
   for (unsigned seed : {1u, 2u, 3u}) {
-    test_support::writeFile(dir + "lib.fpl", libraryText(seed, 150, seed == 3 ? 30 : 0));
+    test_support::writeFile(dir + "lib.fpl",
+                            libraryText(seed, 150, seed == 3 ? 30 : 0, seed == 2 ? 12 : 0));
     Session session;
     session.libraryDirectory = dir;
     session.libraryFileName = "lib.fpl";
@@ -121,4 +128,45 @@ TEST(PlotJobs, DrawsEveryLayerAsOneThreadDoes) {
     }
     setPlotJobSettings(previous);
   }
+}
+
+TEST(PlotJobs, ForEachInParallelTakesEveryIndexOnce) {
+  PlotJobSettings settings;
+  settings.fromJobs = 0;
+  settings.threads = 4;
+  const PlotJobSettings previous = setPlotJobSettings(settings);
+  for (size_t count : {size_t(0), size_t(1), size_t(17), size_t(1000)}) {
+    std::vector<std::atomic<int>> taken(count);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    forEachInParallel(count, [&](size_t i) {
+      ++taken[i];
+      std::lock_guard<std::mutex> hold(mutex);
+      threads.insert(std::this_thread::get_id());
+    });
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(taken[i].load(), 1) << count << " at " << i;
+    if (count == 1000) EXPECT_GT(threads.size(), 1u);
+  }
+  // An exception on any thread comes back to the caller, after all stopped.
+  std::atomic<int> running{0};
+  EXPECT_THROW(forEachInParallel(1000,
+                                 [&](size_t i) {
+                                   ++running;
+                                   if (i == 500) throw std::bad_alloc();
+                                   --running;
+                                 }),
+               std::bad_alloc);
+  EXPECT_EQ(running.load(), 1);
+  // Below fromJobs everything runs on the calling thread, in order.
+  settings.fromJobs = 64;
+  setPlotJobSettings(settings);
+  std::vector<size_t> order;
+  const std::thread::id caller = std::this_thread::get_id();
+  forEachInParallel(63, [&](size_t i) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    order.push_back(i);
+  });
+  ASSERT_EQ(order.size(), 63u);
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+  setPlotJobSettings(previous);
 }

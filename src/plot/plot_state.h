@@ -3,10 +3,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "font/stroke_font.h"
@@ -57,11 +57,17 @@ struct Aperture {
 // that kind compares (the others zero).
 using ApertureKey = std::tuple<int, int, double, double, double, double>;
 
+// By the bits of the key's members: a key holds no NaN and no -0.0, so that
+// keys equal as numbers have the same bits.
+struct ApertureKeyHash {
+  size_t operator()(const ApertureKey& key) const;
+};
+
 struct ApertureList {
   std::vector<Aperture> entries;
   // Index into `entries` by identity, so that finding an aperture does not
   // scan the list. Apertures with a NaN size equal nothing and are not indexed.
-  std::map<ApertureKey, size_t> lookup;
+  std::unordered_map<ApertureKey, size_t, ApertureKeyHash> lookup;
   // The aperture found or added last, by its D-code: the pads of a
   // footprint's pins mostly repeat the one before.
   bool haveLast = false;
@@ -161,6 +167,10 @@ struct PlotState {
   // footprint, and how often it has been measured or placed in this pass.
   std::vector<FootprintApertures> footprintApertures;
   std::vector<int> plotCounts;
+  // By index into the open library: whether every size of the footprint can
+  // be plotted (invalidPlotSize finds nothing), for those a pattern of the
+  // command names and that have no data errors; 0 for the others.
+  std::vector<char> sizesValid;
   std::string libraryFileName;
   std::string libraryDirectory;
   const StrokeFont* font = nullptr;
