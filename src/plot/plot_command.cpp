@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr unsigned MIN_THREADS_TO_COLLECT_APART = 4;
+
 // Where a footprint was placed: its index in the library, the lower left
 // corner of its cell and the cell's width.
 struct PlacedCell {
@@ -250,12 +252,15 @@ size_t preparePlot(PlotState& plot, Session& session, const Words& words) {
     }
   }
   plot.sizesValid.assign(count, 0);
-  std::vector<CollectedApertures> collected(candidates.size());
+  // Collecting apart and registering afterwards is about twice the work of
+  // collecting in turn: it pays on several processors only.
+  const bool apart = threadsForEach(candidates.size()) >= MIN_THREADS_TO_COLLECT_APART;
+  std::vector<CollectedApertures> collected(apart ? candidates.size() : 0);
   forEachInParallel(candidates.size(), [&](size_t c) {
     const Footprint& footprint = *library.footprints[candidates[c]];
     if (!invalidPlotSize(footprint).empty()) return;
     plot.sizesValid[candidates[c]] = 1;
-    collected[c] = collectAperturesApart(footprint);
+    if (apart) collected[c] = collectAperturesApart(footprint);
   });
   std::vector<size_t> collectedIndex(count, 0);
   for (size_t c = 0; c < candidates.size(); ++c) collectedIndex[candidates[c]] = c;
@@ -266,12 +271,14 @@ size_t preparePlot(PlotState& plot, Session& session, const Words& words) {
       if (!matches[i] || !plot.sizesValid[i]) continue;
       const Footprint& footprint = *library.footprints[i];
       // Registering a footprint again adds nothing and gives the same codes.
-      if (!registered[i]) {
+      if (!registered[i] && apart) {
         CollectedApertures& own = collected[collectedIndex[i]];
         plot.footprintApertures[i] = mergeCollectedApertures(plot, own);
         own = CollectedApertures();
-        registered[i] = 1;
+      } else if (!registered[i]) {
+        plot.footprintApertures[i] = collectFootprintApertures(plot, footprint);
       }
+      registered[i] = 1;
       measureFootprint(plot, footprint, plot.plotCounts[i]);
       ++plot.plotCounts[i];
     }

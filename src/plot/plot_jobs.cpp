@@ -411,15 +411,24 @@ PlotJobSettings setPlotJobSettings(const PlotJobSettings& settings) {
   return previous;
 }
 
-void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
+// Indexes are handed out a few at a time, as the work for each differs.
+constexpr size_t FOR_EACH_STEP = 16;
+
+unsigned threadsForEach(size_t count) {
   const PlotJobSettings settings = g_settings;
-  unsigned threads = settings.threads != 0 ? settings.threads : platform::processorCount();
-  if (count < settings.fromJobs || threads < 2) {
+  const unsigned threads = settings.threads != 0 ? settings.threads : platform::processorCount();
+  if (count < settings.fromJobs || threads < 2) return 1;
+  return static_cast<unsigned>(
+      std::max<size_t>(1, std::min<size_t>(threads, (count + FOR_EACH_STEP - 1) / FOR_EACH_STEP)));
+}
+
+void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
+  const unsigned threads = threadsForEach(count);
+  if (threads < 2) {
     for (size_t i = 0; i < count; ++i) work(i);
     return;
   }
-  // Indexes are handed out a few at a time, as the work for each differs.
-  constexpr size_t STEP = 16;
+  constexpr size_t STEP = FOR_EACH_STEP;
   std::atomic<size_t> next{0};
   std::atomic<bool> stopped{false};
   std::exception_ptr failure;
@@ -435,7 +444,6 @@ void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
       stopped = true;
     }
   };
-  threads = static_cast<unsigned>(std::min<size_t>(threads, (count + STEP - 1) / STEP));
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < threads; ++t) {
     try {

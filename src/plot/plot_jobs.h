@@ -40,6 +40,9 @@ PlotJobSettings setPlotJobSettings(const PlotJobSettings& settings);
 // particular order; returns when all are done. The first exception `work`
 // throws is thrown again here, once every thread has stopped.
 void forEachInParallel(size_t count, const std::function<void(size_t)>& work);
+// How many threads forEachInParallel takes for `count` indexes (1: only the
+// calling one).
+unsigned threadsForEach(size_t count);
 
 // Draws the jobs in order on the layer files, as renderFootprint of each in
 // turn on a GerberCanvas of those files does.
