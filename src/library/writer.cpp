@@ -1,6 +1,7 @@
 #include "library/writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "library/fatal.h"
 #include "library/number_text.h"
 #include "library/pad_records.h"
+#include "library/parallel.h"
+#include "platform/platform.h"
 
 std::string formatNumber(double value) {
   std::string text;
@@ -249,6 +252,41 @@ bool savedLineReadsBack(const char* line, size_t length) {
   return false;
 }
 
+namespace {
+
+// Libraries of fewer footprints are made into text on the calling thread.
+constexpr size_t SPREAD_FROM_FOOTPRINTS = 256;
+
+// The first line of the footprint's saved text that the reader would cut, as
+// a problem of that footprint; NONE when every line reads back. `text` is
+// room to make the text in.
+SaveProblem lineProblemOf(const Footprint& footprint, size_t index, TextBuffer& text) {
+  SaveProblem problem;
+  text.clear();
+  writeFootprint(text, footprint, index == 0);
+  const char* data = text.data();
+  size_t pinIndex = 0;
+  bool inPins = false;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    const void* lineEnd = memchr(data + start, '\n', text.size() - start);
+    end = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - data) : text.size();
+    size_t length = end - start;
+    bool pinLine = length >= 9 && memcmp(data + start, "    pin: ", 9) == 0;
+    if (pinLine && inPins) ++pinIndex;
+    if (pinLine) inPins = true;
+    if (savedLineReadsBack(data + start, length)) continue;
+    problem.kind = SaveProblem::LINE_TOO_LONG;
+    problem.footprint = index;
+    const std::string pinName =
+        inPins && pinIndex < footprint.pins.size() ? footprint.pins[pinIndex].name : "";
+    problem.record = recordOf(std::string(data + start, length), inPins && !pinLine ? pinName : "");
+    return problem;
+  }
+  return problem;
+}
+
+}  // namespace
+
 SaveProblem findSaveProblem(const Library& library) {
   SaveProblem problem;
   const Pin* pin = nullptr;
@@ -257,54 +295,66 @@ SaveProblem findSaveProblem(const Library& library) {
     problem.pinName = pin->name;
     return problem;
   }
+  // The footprints are looked at side by side; the first in library order
+  // with a line too long is the one told of.
+  const size_t count = library.footprints.size();
+  std::atomic<size_t> first{count};
+  forEachIndex(
+      count,
+      [&](size_t i) {
+        if (i > first.load()) return;
+        thread_local TextBuffer text;
+        if (lineProblemOf(*library.footprints[i], i, text).kind == SaveProblem::NONE) return;
+        for (size_t seen = first.load(); i < seen && !first.compare_exchange_weak(seen, i);) {
+        }
+      },
+      0, SPREAD_FROM_FOOTPRINTS);
+  if (first.load() == count) return problem;
   TextBuffer text;
-  for (size_t i = 0; i < library.footprints.size(); ++i) {
-    const Footprint& footprint = *library.footprints[i];
-    text.clear();
-    writeFootprint(text, footprint, i == 0);
-    const char* data = text.data();
-    size_t pinIndex = 0;
-    bool inPins = false;
-    for (size_t start = 0, end; start < text.size(); start = end + 1) {
-      const void* lineEnd = memchr(data + start, '\n', text.size() - start);
-      end = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - data) : text.size();
-      size_t length = end - start;
-      bool pinLine = length >= 9 && memcmp(data + start, "    pin: ", 9) == 0;
-      if (pinLine && inPins) ++pinIndex;
-      if (pinLine) inPins = true;
-      if (savedLineReadsBack(data + start, length)) continue;
-      problem.kind = SaveProblem::LINE_TOO_LONG;
-      problem.footprint = i;
-      const std::string pinName =
-          inPins && pinIndex < footprint.pins.size() ? footprint.pins[pinIndex].name : "";
-      problem.record = recordOf(std::string(data + start, length), inPins && !pinLine ? pinName : "");
-      return problem;
-    }
-  }
-  return problem;
+  return lineProblemOf(*library.footprints[first.load()], first.load(), text);
 }
 
 int writeLibrary(FILE* stream, const Library& library) {
   // Checked before the first byte, so the stop never leaves half a library.
   if (!libraryWritable(library)) fatalError(FATAL_SMT_PIN_WITHOUT_PAD);
 
-  // Footprints are gathered into blocks of about this size, each written
-  // with one call.
-  constexpr size_t BLOCK = size_t(1) << 18;
-  TextBuffer block;
-  int written = 0;
-  bool failed = false;
-  for (const auto& footprint : library.footprints) {
-    writeFootprint(block, *footprint, written == 0);
-    ++written;
-    if (block.size() >= BLOCK) {
-      if (fwrite(block.data(), 1, block.size(), stream) != block.size() || ferror(stream)) return -1;
-      block.clear();
+  // Footprints are made into text in batches, side by side, and the batches
+  // written in order, a round of a few for each thread at a time, so that
+  // memory holds little of the library at once.
+  constexpr size_t BATCH = 64;
+  // Every so much written, the disk is asked to start on it, so that the
+  // sync of the file at its close waits for the last part only.
+  constexpr size_t WRITE_BACK_BYTES = size_t(8) << 20;
+  const size_t count = library.footprints.size();
+  const size_t batches = (count + BATCH - 1) / BATCH;
+  const unsigned threads = count < SPREAD_FROM_FOOTPRINTS ? 1 : threadsForIndexes(batches);
+  std::vector<TextBuffer> texts(size_t(threads) * 2);
+  size_t unsent = 0;
+  for (size_t round = 0; round < batches; round += texts.size()) {
+    const size_t inRound = std::min(texts.size(), batches - round);
+    forEachIndex(
+        inRound,
+        [&](size_t b) {
+          TextBuffer& text = texts[b];
+          text.clear();
+          const size_t from = (round + b) * BATCH;
+          for (size_t i = from; i < std::min(count, from + BATCH); ++i) {
+            writeFootprint(text, *library.footprints[i], i == 0);
+          }
+        },
+        threads);
+    for (size_t b = 0; b < inRound; ++b) {
+      const TextBuffer& text = texts[b];
+      if (fwrite(text.data(), 1, text.size(), stream) != text.size() || ferror(stream)) return -1;
+      unsent += text.size();
+    }
+    if (unsent >= WRITE_BACK_BYTES) {
+      unsent = 0;
+      platform::startWriteBack(stream);
     }
   }
-  block.append("\n", 1);
-  if (fwrite(block.data(), 1, block.size(), stream) != block.size()) failed = true;
-  return failed || ferror(stream) ? -1 : written;
+  if (fwrite("\n", 1, 1, stream) != 1 || ferror(stream)) return -1;
+  return static_cast<int>(count);
 }
 
 std::string libraryAsText(const Library& library) {

@@ -685,3 +685,38 @@ TEST(WriteLibrary, AnglesComeBackReducedIntoOneTurn) {
     EXPECT_NE(written.find("pin: \"1\" 0 0 0 " + w + "\n"), std::string::npos) << written;
   }
 }
+
+// A library large enough to be made into text on several threads is written
+// as one footprint after another makes it, and the check before saving names
+// the first footprint in library order with a line too long, wherever the
+// threads came upon the others.
+TEST(WriteLibrary, LargeLibrariesAreWrittenAndCheckedInLibraryOrder) {
+  Generator g(7);
+  Library library;
+  for (int i = 0; i < 1500; ++i) makeFootprint(g, library);
+  ASSERT_EQ(findSaveProblem(library).kind, SaveProblem::NONE);
+  int written = 0;
+  const std::string text = writeToText(library, &written);
+  EXPECT_EQ(written, 1500);
+  EXPECT_EQ(text, libraryAsText(library));
+  // Footprints with lines too long at 700, 1100 and 1400: the first is named.
+  Generator longOnes(11, true);
+  std::vector<std::unique_ptr<Footprint>> tooLong;
+  std::string firstRecord;
+  while (tooLong.size() < 3) {
+    Library one;
+    makeFootprint(longOnes, one);
+    const SaveProblem alone = findSaveProblem(one);
+    if (alone.kind != SaveProblem::LINE_TOO_LONG) continue;
+    if (tooLong.size() == 1) firstRecord = alone.record;
+    tooLong.push_back(std::move(one.footprints[0]));
+  }
+  const size_t at[] = {1400, 700, 1100};
+  for (size_t k = 0; k < 3; ++k) library.footprints[at[k]] = std::move(tooLong[k]);
+  for (int round = 0; round < 5; ++round) {
+    const SaveProblem problem = findSaveProblem(library);
+    EXPECT_EQ(problem.kind, SaveProblem::LINE_TOO_LONG);
+    EXPECT_EQ(problem.footprint, 700u);
+    EXPECT_EQ(problem.record, firstRecord);
+  }
+}

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "library/parallel.h"
 #include "platform/platform.h"
 #include "plot/footprint_render.h"
 #include "plot/gerber_canvas.h"
@@ -411,50 +411,12 @@ PlotJobSettings setPlotJobSettings(const PlotJobSettings& settings) {
   return previous;
 }
 
-// Indexes are handed out a few at a time, as the work for each differs.
-constexpr size_t FOR_EACH_STEP = 16;
-
 unsigned threadsForEach(size_t count) {
-  const PlotJobSettings settings = g_settings;
-  const unsigned threads = settings.threads != 0 ? settings.threads : platform::processorCount();
-  if (count < settings.fromJobs || threads < 2) return 1;
-  return static_cast<unsigned>(
-      std::max<size_t>(1, std::min<size_t>(threads, (count + FOR_EACH_STEP - 1) / FOR_EACH_STEP)));
+  return threadsForIndexes(count, g_settings.threads, g_settings.fromJobs);
 }
 
 void forEachInParallel(size_t count, const std::function<void(size_t)>& work) {
-  const unsigned threads = threadsForEach(count);
-  if (threads < 2) {
-    for (size_t i = 0; i < count; ++i) work(i);
-    return;
-  }
-  constexpr size_t STEP = FOR_EACH_STEP;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> stopped{false};
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  auto take = [&] {
-    try {
-      for (size_t first; !stopped && (first = next.fetch_add(STEP)) < count;) {
-        for (size_t i = first; i < std::min(count, first + STEP); ++i) work(i);
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(failureMutex);
-      if (!failure) failure = std::current_exception();
-      stopped = true;
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(take);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  take();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
+  forEachIndex(count, work, g_settings.threads, g_settings.fromJobs);
 }
 
 void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],

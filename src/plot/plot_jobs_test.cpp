@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <set>
 #include <thread>
 #include <random>
@@ -130,43 +129,31 @@ TEST(PlotJobs, DrawsEveryLayerAsOneThreadDoes) {
   }
 }
 
-TEST(PlotJobs, ForEachInParallelTakesEveryIndexOnce) {
+// The work a plot spreads follows the plot's settings: the threads it may
+// take, and the count below which the caller does it all.
+TEST(PlotJobs, ForEachInParallelFollowsTheSettings) {
   PlotJobSettings settings;
-  settings.fromJobs = 0;
+  settings.fromJobs = 64;
   settings.threads = 4;
   const PlotJobSettings previous = setPlotJobSettings(settings);
-  for (size_t count : {size_t(0), size_t(1), size_t(17), size_t(1000)}) {
-    std::vector<std::atomic<int>> taken(count);
+  for (size_t count : {size_t(63), size_t(100)}) {
     std::mutex mutex;
     std::set<std::thread::id> threads;
-    forEachInParallel(count, [&](size_t i) {
-      ++taken[i];
-      std::lock_guard<std::mutex> hold(mutex);
-      threads.insert(std::this_thread::get_id());
+    size_t taken = 0;
+    forEachInParallel(count, [&](size_t) {
+      {
+        std::lock_guard<std::mutex> hold(mutex);
+        threads.insert(std::this_thread::get_id());
+        ++taken;
+      }
+      // Long enough for the other threads to start and take their share.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
-    for (size_t i = 0; i < count; ++i) EXPECT_EQ(taken[i].load(), 1) << count << " at " << i;
-    if (count == 1000) EXPECT_GT(threads.size(), 1u);
+    EXPECT_EQ(taken, count);
+    EXPECT_EQ(threadsForEach(count), count < 64 ? 1u : 4u);
+    if (count < 64) EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    if (count >= 64) EXPECT_GT(threads.size(), 1u);
+    EXPECT_LE(threads.size(), 4u);
   }
-  // An exception on any thread comes back to the caller, after all stopped.
-  std::atomic<int> running{0};
-  EXPECT_THROW(forEachInParallel(1000,
-                                 [&](size_t i) {
-                                   ++running;
-                                   if (i == 500) throw std::bad_alloc();
-                                   --running;
-                                 }),
-               std::bad_alloc);
-  EXPECT_EQ(running.load(), 1);
-  // Below fromJobs everything runs on the calling thread, in order.
-  settings.fromJobs = 64;
-  setPlotJobSettings(settings);
-  std::vector<size_t> order;
-  const std::thread::id caller = std::this_thread::get_id();
-  forEachInParallel(63, [&](size_t i) {
-    EXPECT_EQ(std::this_thread::get_id(), caller);
-    order.push_back(i);
-  });
-  ASSERT_EQ(order.size(), 63u);
-  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
   setPlotJobSettings(previous);
 }
