@@ -281,10 +281,17 @@ File reopenForReading(FILE* stream, const std::string& path);
 
 // Asks the system to start putting on the disk what it has been given of
 // `stream`'s file so far (not what the stream still buffers), without
-// waiting for it: a sync at the end then has less left to wait for. It may
-// be called on another thread than the one writing. Nothing where the
-// system has no such request.
+// waiting for it: a sync at the end then has less left to wait for. Nothing
+// where the system has no such request.
 void startWriteBack(FILE* stream);
+// The same request for a file that another thread writes through its
+// stream: the target is taken from the stream before that thread writes to
+// it, as the stream is not to be looked at while it is written.
+struct WriteBackTarget {
+  int descriptor = -1;
+};
+WriteBackTarget writeBackTarget(FILE* stream);
+void startWriteBack(const WriteBackTarget& target);
 
 // Moves `stream` to byte `offset` of its file. False when it cannot.
 bool seekTo(FILE* stream, uint64_t offset);

@@ -304,14 +304,21 @@ void releaseFreeMemory() {
 #endif
 }
 
-void startWriteBack(FILE* stream) {
+WriteBackTarget writeBackTarget(FILE* stream) {
+  WriteBackTarget target;
+  target.descriptor = stream ? fileno(stream) : -1;
+  return target;
+}
+
+void startWriteBack(const WriteBackTarget& target) {
 #if defined(__linux__)
-  const int fd = fileno(stream);
-  if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (target.descriptor >= 0) sync_file_range(target.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
-  (void)stream;
+  (void)target;
 #endif
 }
+
+void startWriteBack(FILE* stream) { startWriteBack(writeBackTarget(stream)); }
 
 bool seekTo(FILE* stream, uint64_t offset) {
   if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;

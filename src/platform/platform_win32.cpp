@@ -226,6 +226,10 @@ void releaseFreeMemory() {}
 
 void startWriteBack(FILE*) {}
 
+WriteBackTarget writeBackTarget(FILE*) { return WriteBackTarget(); }
+
+void startWriteBack(const WriteBackTarget&) {}
+
 bool seekTo(FILE* stream, uint64_t offset) {
   if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
   return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;

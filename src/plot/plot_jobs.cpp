@@ -237,7 +237,7 @@ struct Piece {
 // its own: the request makes the caller do the work of starting the disk's
 // writes, and the writer of the largest file has enough to do.
 struct WriteBack {
-  FILE* files[PLOT_LAYER_COUNT] = {};
+  platform::WriteBackTarget files[PLOT_LAYER_COUNT];
   bool asked[PLOT_LAYER_COUNT] = {};
   bool closing = false;
   std::mutex mutex;
@@ -479,7 +479,7 @@ void renderPlotJobs(const PlotState& plot, LayerFile (&files)[PLOT_LAYER_COUNT],
       writer.file = files[layer].file.get();
       writer.failed = files[layer].writeFailed;
       writer.writeBack = &writers.writeBack;
-      writers.writeBack.files[layer] = writer.file;
+      writers.writeBack.files[layer] = platform::writeBackTarget(writer.file);
       try {
         writer.thread = std::thread(writePieces, std::ref(writer), std::ref(shared));
       } catch (const std::system_error&) {

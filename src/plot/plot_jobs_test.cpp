@@ -151,8 +151,11 @@ TEST(PlotJobs, ForEachInParallelFollowsTheSettings) {
     });
     EXPECT_EQ(taken, count);
     EXPECT_EQ(threadsForEach(count), count < 64 ? 1u : 4u);
-    if (count < 64) EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
-    if (count >= 64) EXPECT_GT(threads.size(), 1u);
+    if (count < 64) {
+      EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    } else {
+      EXPECT_GT(threads.size(), 1u);
+    }
     EXPECT_LE(threads.size(), 4u);
   }
   setPlotJobSettings(previous);
