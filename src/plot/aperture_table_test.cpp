@@ -487,6 +487,8 @@ void expectSameCodes(const FootprintApertures& a, const FootprintApertures& b, s
 // bit, NaN and -0.0 included), D-codes, macros and codes of each footprint,
 // also for a footprint registered twice.
 TEST(ApertureTable, CollectedApartMergesAsCollectedInTurn) {
+  // The loads write their error lists into the working folder.
+  test_support::ScratchDirectory scratch("apertures-apart");
   std::vector<Footprint> footprints;
   for (const char* file : {"/examples/parts.fpl", "/tests/kicad/tricky.fpl",
                            "/tests/kicad/angled.fpl"}) {
