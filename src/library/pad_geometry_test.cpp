@@ -4,17 +4,11 @@
 
 #include <cmath>
 
+#include "testing/test_support.h"
+
 namespace {
 
-Pad pad(uint32_t shape, double width, double len1 = 0, double len2 = 0, double radius = 0) {
-  Pad p;
-  p.shape = shape;
-  p.width = width;
-  p.len1 = len1;
-  p.len2 = len2;
-  p.radius = radius;
-  return p;
-}
+using test_support::pad;
 
 Outline at(const Pad& p, double x, double y, uint32_t angle = 0) {
   Outline o;

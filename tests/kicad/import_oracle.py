@@ -54,11 +54,12 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from test_outcome import SKIPPED, give_up  # noqa: E402
+from kicad_pads import nm, pcbnew, real  # noqa: E402
+from kicad_pads import picture as dumped_picture  # noqa: E402
 # What was compared, for the summary line.
 COUNTS = {"pins": 0, "openings": 0, "silk corners": 0, "courtyards": 0,
           "exported openings": 0, "exported pads": 0, "exported silk ends": 0,
           "exported courtyards": 0}
-NM_PER_INCH = 25400000
 EMPTY_NUMBER = "~"
 CHORD_TOLERANCE_NM = 1000
 
@@ -90,28 +91,9 @@ RULE_FILES = [
 ]
 
 
-try:
-    import pcbnew
-except ImportError:
-    pcbnew = None
-
-
-def nm(inches):
-    return round(inches * NM_PER_INCH)
-
-
-def real(pad):
-    return 1 <= pad["shape"] <= 6
-
-
 def picture(pad):
-    """Shape code (2 square read as 3), length along, width across, radius."""
-    shape, w = pad["shape"], nm(pad["width"])
-    if shape in (3, 4, 5):
-        return (shape, nm(pad["len1"] + pad["len2"]), w, nm(pad["radius"]) if shape == 4 else 0)
-    if shape == 2:
-        return (3, w, w, 0)
-    return (shape, w, w, 0)
+    """The dumped pad's picture, a square read as a rectangle as KiCad has it."""
+    return dumped_picture(pad, square_as_rect=True)
 
 
 def kicad_shape(pad, sx, sy, margin_x=0, margin_y=0):

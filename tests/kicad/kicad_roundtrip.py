@@ -37,9 +37,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from run_kestrin import run_kestrin  # noqa: E402
 from test_outcome import SKIPPED, give_up  # noqa: E402
+from kicad_pads import nm, pcbnew, picture, real  # noqa: E402
 
 
-NM_PER_INCH = 25400000
 DPI = 1000
 # Both pictures are rasterised from exact outlines that differ by less than a
 # pixel: Plot's sizes are rounded to 0.00001 in, its arcs are 18 chords (at
@@ -51,16 +51,6 @@ EDGE_PIXELS = 1
 PLOT_WIDTH = 7.695
 CELL_GAP = 0.05
 ROW_GAP = 0.1
-
-
-try:
-    import pcbnew
-except ImportError:
-    pcbnew = None
-
-
-def nm(inches):
-    return round(inches * NM_PER_INCH)
 
 
 def name_of(raw):
@@ -76,18 +66,6 @@ def name_of(raw):
 # --- what the documented mapping promises, worked out from Kestrin's reading
 
 SHAPES = {1: "circle", 2: "square", 3: "rect", 4: "roundrect", 5: "oval", 6: "octagon"}
-
-
-def real(pad):
-    return 1 <= pad["shape"] <= 6
-
-
-def picture(pad):
-    """Shape, size along x at angle 0, size across, corner radius (nm)."""
-    shape, w = pad["shape"], nm(pad["width"])
-    if shape in (3, 4, 5):
-        return (shape, nm(pad["len1"] + pad["len2"]), w, nm(pad["radius"]) if shape == 4 else 0)
-    return (shape, w, w, 0)
 
 
 def expected_copper_pads(pin):

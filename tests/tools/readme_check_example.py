@@ -4,20 +4,15 @@ from README.md unchanged, it fails on a broken library, passes once the
 library is mended, and then checks nothing again until a library changes.
   readme_check_example.py KESTRIN_BINARY"""
 import os
-import re
 import subprocess
 import sys
 import tempfile
 
-root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from readme_blocks import the_readme_block  # noqa: E402
+
 binary = os.path.abspath(sys.argv[1])
-with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
-    readme = f.read()
-blocks = [b for b in re.findall(r"```make\n(.*?)```", readme, re.S)
-          if b.startswith("# Makefile: check every library")]
-if len(blocks) != 1:
-    print("README.md has no make block beginning '# Makefile: check every library'")
-    sys.exit(1)
+rule = the_readme_block("make", "# Makefile: check every library")
 
 GOOD = 'name: "A"\n  units: MIL\n  sel_rect: -10 -10 10 10\n  n_pins: 0\n'
 BROKEN = 'name: "B"\n  units: MIL\n  sel_rect: -10 -10 10\n'
@@ -32,7 +27,7 @@ def make(work):
 failures = []
 with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "Makefile"), "w") as f:
-        f.write(blocks[0])
+        f.write(rule)
     os.mkdir(os.path.join(work, "libs"))
     for name, text in (("good.fpl", GOOD), ("broken.fpl", BROKEN)):
         with open(os.path.join(work, "libs", name), "w") as f:

@@ -7,26 +7,21 @@ through whose staged copy is clean, and the nearest .kestrin-rules applies
 to it. Its GitHub and GitLab jobs run the same check mode.
   readme_pre_commit_hook.py KESTRIN_BINARY"""
 import os
-import re
 import shutil
 import stat
 import subprocess
 import sys
 import tempfile
 
-root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from readme_blocks import readme_blocks, the_readme_block  # noqa: E402
+from test_outcome import give_up  # noqa: E402
+
 binary = os.path.abspath(sys.argv[1])
-with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
-    readme = f.read()
-hooks = [b for b in re.findall(r"```sh\n(.*?)```", readme, re.S)
-         if b.startswith("#!/bin/sh\n# .git/hooks/pre-commit")]
-if len(hooks) != 1:
-    print("README.md has no sh block beginning '#!/bin/sh' and '# .git/hooks/pre-commit'")
-    sys.exit(1)
-jobs = re.findall(r"```yaml\n(.*?)```", readme, re.S)
+hook_text = the_readme_block("sh", "#!/bin/sh\n# .git/hooks/pre-commit")
+jobs = readme_blocks("yaml")
 if shutil.which("git") is None:
-    print("FAILED: git is not installed" if os.geteuid() == 0 else "SKIPPED: git is not installed")
-    sys.exit(1 if os.geteuid() == 0 else 77)
+    give_up("git is not installed")
 
 GOOD = 'name: "A"\n  units: MIL\n  sel_rect: -10 -10 10 10\n  n_pins: 0\n'
 BROKEN = 'name: "B"\n  units: MIL\n  sel_rect: -10 -10 10\n'
@@ -64,7 +59,7 @@ with tempfile.TemporaryDirectory() as work:
     git(repo, "init", "-q", env=env)
     hook = os.path.join(repo, ".git", "hooks", "pre-commit")
     with open(hook, "w") as f:
-        f.write(hooks[0])
+        f.write(hook_text)
     os.chmod(hook, os.stat(hook).st_mode | stat.S_IXUSR)
 
     def commit(message, expect_ok, expect_text=None):
